@@ -1,0 +1,12 @@
+# rz_glob_sources(<var> <dir>): the folder's .cpp files; *_win32.cpp only in the Windows build.
+function(rz_glob_sources var dir)
+  file(GLOB all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(out)
+  foreach(f ${all})
+    if(f MATCHES "_win32\\.cpp$" AND NOT WIN32)
+      continue()
+    endif()
+    list(APPEND out ${f})
+  endforeach()
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()
