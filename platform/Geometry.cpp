@@ -235,6 +235,22 @@ void ShadePair(uint32_t C, float DarkK, float LightK, uint32_t& Dark, uint32_t& 
   Light = Shade(C, RoundEven(lk));
 }
 
+TBevelColors MakeBevelColors(uint32_t C, float K) {
+  uint32_t w = Byte(C, 0) * 19595u + Byte(C, 1) * 38470u + Byte(C, 2) * 7471u;
+  float depth = K * static_cast<float>(w) * (1.0f / 16777216.0f);  // integer product first
+  TBevelColors b;
+  b.Base = C;
+  b.Depth = depth;
+  b.Dark = Shade(C, -RoundEven(depth));
+  b.Light = Shade(C, RoundEven(depth));
+  return b;
+}
+
+uint32_t TBevelColors::BevelShade(float k) const {
+  float d = Depth * k;
+  return Shade(Base, RoundEven(d));
+}
+
 void HSLToRGB(float H, float L, float S, float& R, float& G, float& B) {
   if (!(S > 0)) {
     R = G = B = L;

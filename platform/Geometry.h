@@ -88,6 +88,14 @@ uint32_t MixColor(uint32_t A, uint32_t B, int32_t F);
 uint32_t Luma(uint32_t C);
 uint32_t ContrastColor(uint32_t C1, uint32_t C2, int32_t S1, int32_t S2);
 void ShadePair(uint32_t C, float DarkK, float LightK, uint32_t& Dark, uint32_t& Light);
+// Bevel colour set of the borders and legacy frames: Depth is K × luma / 256 of Base.
+struct TBevelColors {
+  uint32_t Base = 0, Dark = 0, Light = 0;
+  float Depth = 0;
+  // Shade(Base, round(Depth × k)).
+  uint32_t BevelShade(float k) const;
+};
+TBevelColors MakeBevelColors(uint32_t C, float K);
 void HSLToRGB(float H, float L, float S, float& R, float& G, float& B);
 uint32_t HSLToColor(float H, float L, float S);
 void RGBToHSL(float R, float G, float B, float& H, float& L, float& S);
