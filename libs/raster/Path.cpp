@@ -1,0 +1,214 @@
+// Paths and their flattening into polylines.
+#include <algorithm>
+#include <cmath>
+
+#include "libs/raster/Raster.h"
+
+namespace rz::raster {
+
+namespace {
+
+bool Finite(double V) { return std::isfinite(V); }
+
+// Coordinates beyond this are clamped: they stay far outside any buffer, and the curve
+// estimates below stay finite.
+constexpr double kCoordLimit = 1e7;
+double Limit(double V) { return std::clamp(V, -kCoordLimit, kCoordLimit); }
+
+// A huge curve would otherwise ask for unbounded chords; past this the error bound is relaxed.
+constexpr int kMaxChords = 1024;
+
+}  // namespace
+
+void TPath::Clear() {
+  FVerbs.clear();
+  FPoints.clear();
+  FHasCurrent = false;
+}
+
+void TPath::EnsureStart(double X, double Y) {
+  if (!FHasCurrent) {
+    MoveTo(X, Y);
+  } else if (!FVerbs.empty() && FVerbs.back() == vClose) {
+    // Drawing on after a close starts a new figure at the closed figure's start.
+    MoveTo(FStart.X, FStart.Y);
+  }
+}
+
+void TPath::MoveTo(double X, double Y) {
+  if (!Finite(X) || !Finite(Y)) return;
+  X = Limit(X);
+  Y = Limit(Y);
+  if (!FVerbs.empty() && FVerbs.back() == vMove) {
+    FPoints.back() = {X, Y};  // a lone MoveTo is replaced by the next one
+  } else {
+    FVerbs.push_back(vMove);
+    FPoints.push_back({X, Y});
+  }
+  FCurrent = FStart = {X, Y};
+  FHasCurrent = true;
+}
+
+void TPath::LineTo(double X, double Y) {
+  if (!Finite(X) || !Finite(Y)) return;
+  EnsureStart(X, Y);
+  FVerbs.push_back(vLine);
+  FPoints.push_back({Limit(X), Limit(Y)});
+  FCurrent = FPoints.back();
+}
+
+void TPath::QuadTo(double CX, double CY, double X, double Y) {
+  if (!Finite(CX) || !Finite(CY) || !Finite(X) || !Finite(Y)) return;
+  EnsureStart(CX, CY);
+  FVerbs.push_back(vQuad);
+  FPoints.push_back({Limit(CX), Limit(CY)});
+  FPoints.push_back({Limit(X), Limit(Y)});
+  FCurrent = FPoints.back();
+}
+
+void TPath::CubicTo(double C1X, double C1Y, double C2X, double C2Y, double X, double Y) {
+  if (!Finite(C1X) || !Finite(C1Y) || !Finite(C2X) || !Finite(C2Y) || !Finite(X) || !Finite(Y)) return;
+  EnsureStart(C1X, C1Y);
+  FVerbs.push_back(vCubic);
+  FPoints.push_back({Limit(C1X), Limit(C1Y)});
+  FPoints.push_back({Limit(C2X), Limit(C2Y)});
+  FPoints.push_back({Limit(X), Limit(Y)});
+  FCurrent = FPoints.back();
+}
+
+void TPath::Close() {
+  if (!FHasCurrent || FVerbs.empty() || FVerbs.back() == vClose) return;
+  FVerbs.push_back(vClose);
+  FCurrent = FStart;
+}
+
+void TPath::AddRect(double X1, double Y1, double X2, double Y2) {
+  MoveTo(X1, Y1);
+  LineTo(X2, Y1);
+  LineTo(X2, Y2);
+  LineTo(X1, Y2);
+  Close();
+}
+
+void TPath::AddEllipse(double CX, double CY, double RX, double RY) {
+  const double k = 0.5522847498307936;  // 4/3 (sqrt(2) - 1): cubic quarter circle
+  MoveTo(CX + RX, CY);
+  CubicTo(CX + RX, CY + RY * k, CX + RX * k, CY + RY, CX, CY + RY);
+  CubicTo(CX - RX * k, CY + RY, CX - RX, CY + RY * k, CX - RX, CY);
+  CubicTo(CX - RX, CY - RY * k, CX - RX * k, CY - RY, CX, CY - RY);
+  CubicTo(CX + RX * k, CY - RY, CX + RX, CY - RY * k, CX + RX, CY);
+  Close();
+}
+
+bool TPath::Bounds(double& X1, double& Y1, double& X2, double& Y2) const {
+  if (FPoints.empty()) return false;
+  X1 = X2 = FPoints[0].X;
+  Y1 = Y2 = FPoints[0].Y;
+  for (const TPointD& p : FPoints) {
+    X1 = std::min(X1, p.X);
+    X2 = std::max(X2, p.X);
+    Y1 = std::min(Y1, p.Y);
+    Y2 = std::max(Y2, p.Y);
+  }
+  return true;
+}
+
+namespace {
+
+TPointD Apply(const TTransform& T, const TPointD& P) { return {P.X * T.ScaleX + T.TX, P.Y * T.ScaleY + T.TY}; }
+
+double Len(double X, double Y) { return std::sqrt(X * X + Y * Y); }
+
+int ChordCount(double D, double Factor, double Tolerance) {
+  // Uniform subdivision into n chords errs by at most Factor × D / n².
+  double n = std::ceil(std::sqrt(Factor * D / Tolerance));
+  if (!(n >= 1)) return 1;
+  return n > kMaxChords ? kMaxChords : static_cast<int>(n);
+}
+
+}  // namespace
+
+void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vector<TPolyline>& Out) {
+  Out.clear();
+  if (!(Tolerance > 1e-4)) Tolerance = 1e-4;
+  const auto& verbs = Path.Verbs();
+  const auto& pts = Path.Points();
+  size_t pi = 0;
+  TPolyline* cur = nullptr;
+  TPointD last{};
+  for (TPath::TVerb v : verbs) {
+    switch (v) {
+      case TPath::vMove:
+        Out.emplace_back();
+        cur = &Out.back();
+        last = Apply(T, pts[pi++]);
+        cur->Points.push_back(last);
+        break;
+      case TPath::vLine:
+        last = Apply(T, pts[pi++]);
+        if (cur) cur->Points.push_back(last);
+        break;
+      case TPath::vQuad: {
+        TPointD p0 = last, p1 = Apply(T, pts[pi]), p2 = Apply(T, pts[pi + 1]);
+        pi += 2;
+        double d = Len(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y);
+        int n = ChordCount(d, 0.25, Tolerance);
+        for (int i = 1; i < n; ++i) {
+          double t = double(i) / n, u = 1 - t;
+          cur->Points.push_back({u * u * p0.X + 2 * u * t * p1.X + t * t * p2.X,
+                                 u * u * p0.Y + 2 * u * t * p1.Y + t * t * p2.Y});
+        }
+        cur->Points.push_back(p2);
+        last = p2;
+        break;
+      }
+      case TPath::vCubic: {
+        TPointD p0 = last, p1 = Apply(T, pts[pi]), p2 = Apply(T, pts[pi + 1]), p3 = Apply(T, pts[pi + 2]);
+        pi += 3;
+        double d = std::max(Len(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y),
+                            Len(p1.X - 2 * p2.X + p3.X, p1.Y - 2 * p2.Y + p3.Y));
+        int n = ChordCount(d, 0.75, Tolerance);
+        for (int i = 1; i < n; ++i) {
+          double t = double(i) / n, u = 1 - t;
+          double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+          cur->Points.push_back({a * p0.X + b * p1.X + c * p2.X + e * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + e * p3.Y});
+        }
+        cur->Points.push_back(p3);
+        last = p3;
+        break;
+      }
+      case TPath::vClose:
+        if (cur) {
+          cur->Closed = true;
+          last = cur->Points.front();
+        }
+        break;
+    }
+  }
+}
+
+int WindingAt(const std::vector<TPolyline>& Figures, double X, double Y) {
+  int w = 0;
+  for (const TPolyline& f : Figures) {
+    size_t n = f.Points.size();
+    if (n < 2) continue;
+    for (size_t i = 0; i < n; ++i) {
+      const TPointD& a = f.Points[i];
+      const TPointD& b = f.Points[(i + 1) % n];
+      if (a.Y <= Y) {
+        if (b.Y > Y && (b.X - a.X) * (Y - a.Y) - (X - a.X) * (b.Y - a.Y) > 0) ++w;
+      } else if (b.Y <= Y && (b.X - a.X) * (Y - a.Y) - (X - a.X) * (b.Y - a.Y) < 0) {
+        --w;
+      }
+    }
+  }
+  return w;
+}
+
+bool PathContains(const TPath& Path, double X, double Y, double Tolerance) {
+  std::vector<TPolyline> f;
+  Flatten(Path, TTransform{}, Tolerance, f);
+  return WindingAt(f, X, Y) != 0;
+}
+
+}  // namespace rz::raster

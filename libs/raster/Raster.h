@@ -1,0 +1,157 @@
+// Portable anti-aliased scanline rasteriser: paths of lines and Bézier curves, non-zero filling
+// with exact area coverage, stroking, solid and gradient paints, source-over blending into
+// 32-bit premultiplied buffers.
+//
+// Stages: a path is flattened (adaptive per curve, error below the tolerance) into polylines in
+// device space, strokes become outline polygons, polygons become clipped edges, edges deposit
+// signed area into a band of cells, and a prefix sum along each row yields the coverage that
+// the paint composites row by row. Nothing virtual runs per pixel.
+//
+// Plain values and functions; no global state, no threads of its own. A TRasterizer keeps
+// scratch memory between calls so that steady painting allocates nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace rz::raster {
+
+struct TPointD {
+  double X = 0, Y = 0;
+};
+
+// A sequence of figures; a figure starts with MoveTo. Curves without a current point start at
+// their first control point. Non-finite coordinates are dropped.
+class TPath {
+ public:
+  enum TVerb : uint8_t { vMove, vLine, vQuad, vCubic, vClose };
+
+  void Clear();
+  void MoveTo(double X, double Y);
+  void LineTo(double X, double Y);
+  void QuadTo(double CX, double CY, double X, double Y);
+  void CubicTo(double C1X, double C1Y, double C2X, double C2Y, double X, double Y);
+  void Close();
+  void AddRect(double X1, double Y1, double X2, double Y2);
+  void AddEllipse(double CX, double CY, double RX, double RY);
+
+  bool Empty() const { return FVerbs.empty(); }
+  // Bounds of every point, control points included; false for an empty path.
+  bool Bounds(double& X1, double& Y1, double& X2, double& Y2) const;
+  bool HasCurrent() const { return FHasCurrent; }
+  TPointD Current() const { return FCurrent; }
+
+  const std::vector<TVerb>& Verbs() const { return FVerbs; }
+  const std::vector<TPointD>& Points() const { return FPoints; }
+
+ private:
+  void EnsureStart(double X, double Y);
+  std::vector<TVerb> FVerbs;
+  std::vector<TPointD> FPoints;
+  TPointD FCurrent, FStart;
+  bool FHasCurrent = false;
+};
+
+// Device = path × Scale + Translate (a negative ScaleY flips font outlines).
+struct TTransform {
+  double ScaleX = 1, ScaleY = 1, TX = 0, TY = 0;
+};
+
+// Flattened figures in device space.
+struct TPolyline {
+  std::vector<TPointD> Points;
+  bool Closed = false;
+};
+// Curves become chords whose distance from the curve stays below Tolerance (device pixels).
+void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vector<TPolyline>& Out);
+
+enum class TJoin : uint8_t { Miter, Bevel, Round };
+enum class TCap : uint8_t { Butt, Square, Round };
+
+// Width and Extent in device pixels. A plain line has Extent = Width + 1/sqrt(2) and is the
+// exact-area outline of the given width. A larger Extent adds a soft edge: each side gains
+// (Extent - Width - 1/sqrt(2)) / 2 over which coverage falls linearly to zero (a core of
+// negative width makes a fainter line). A negative Extent fills the inside of the path shrunk
+// by |Width| / 2 instead of stroking.
+struct TStrokeStyle {
+  double Width = 1;
+  double Extent = 1.70710678118;
+  TJoin Join = TJoin::Round;
+  TCap Cap = TCap::Butt;
+  double MiterLimit = 4;
+};
+constexpr double kPlainExtent = 0.70710678118;
+
+// One closed outline polygon per piece of the stroke of half-width HalfWidth.
+void StrokePolygons(const std::vector<TPolyline>& Lines, double HalfWidth, TJoin Join, TCap Cap,
+                    double MiterLimit, double Tolerance, std::vector<TPolyline>& Out);
+
+// A 32-bit premultiplied BGRA buffer (pixel value 0xAARRGGBB). Stride may be negative.
+struct TImage {
+  uint8_t* Pixels = nullptr;
+  int32_t Width = 0, Height = 0;
+  ptrdiff_t Stride = 0;
+  bool Valid() const { return Pixels && Width > 0 && Height > 0; }
+};
+
+// Integer box in device pixels, right and bottom exclusive.
+struct TBox {
+  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  bool Empty() const { return X2 <= X1 || Y2 <= Y1; }
+};
+
+enum class TPaintKind : uint8_t { Solid, Linear, Radial };
+
+// Colours are 0xAARRGGBB with straight (not premultiplied) alpha. Gradients map a table of 256
+// colours: linear from (X1, Y1) (entry 0) to (X2, Y2) (entry 255), radial from the centre
+// (entry 0) to the ellipse of radii RX, RY (entry 255); outside that range the end entries repeat.
+// Table entries are premultiplied. Gradient geometry is in device space.
+struct TPaint {
+  TPaintKind Kind = TPaintKind::Solid;
+  uint32_t Color = 0xFF000000u;
+  uint32_t Table[256] = {};
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // linear
+  double CX = 0, CY = 0, RX = 1, RY = 1;  // radial
+};
+
+// Premultiplies a straight 0xAARRGGBB colour (rounded to nearest).
+uint32_t Premultiply(uint32_t Straight);
+
+// Reusable rasterising state. Fill and Stroke clip to Clip ∩ the image.
+class TRasterizer {
+ public:
+  TRasterizer();
+  ~TRasterizer();
+  TRasterizer(const TRasterizer&) = delete;
+  TRasterizer& operator=(const TRasterizer&) = delete;
+
+  void Fill(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures, const TPaint& Paint);
+  void Stroke(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
+              const TStrokeStyle& Style, const TPaint& Paint, double Tolerance);
+  // 8-bit coverage (0..255) of the filled figures into Mask (Width × Height, rows Stride apart);
+  // the mask is overwritten, pixels outside the figures become 0.
+  void FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
+                const std::vector<TPolyline>& Figures);
+
+  struct TImpl;
+
+ private:
+  TImpl* FImpl;
+};
+
+// Non-zero winding of the filled figures at (X, Y); figures are implicitly closed.
+int WindingAt(const std::vector<TPolyline>& Figures, double X, double Y);
+
+// --- conveniences over a TPath
+
+// Coverage mask of a path (glyph outlines): device = path × scale + translation of T.
+void RasterizeMask(const TPath& Path, const TTransform& T, uint8_t* Mask, int32_t Width, int32_t Height,
+                   ptrdiff_t Stride, double Tolerance = 0.01);
+void FillPath(const TImage& Img, const TBox& Clip, const TPath& Path, const TTransform& T, const TPaint& Paint,
+              double Tolerance = 0.01);
+void StrokePath(const TImage& Img, const TBox& Clip, const TPath& Path, const TTransform& T,
+                const TStrokeStyle& Style, const TPaint& Paint, double Tolerance = 0.01);
+bool PathContains(const TPath& Path, double X, double Y, double Tolerance = 0.01);
+
+}  // namespace rz::raster

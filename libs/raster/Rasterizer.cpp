@@ -1,0 +1,512 @@
+// Coverage accumulation and compositing.
+//
+// Each edge adds, to the cells of every row it crosses, the signed area it leaves to its right
+// within that row; a prefix sum along the row then gives each pixel's exact covered area
+// (winding-weighted). The non-zero rule takes min(1, |sum|). Rows are processed in bands of
+// bounded size so memory stays small whatever the clip.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "libs/raster/Raster.h"
+
+namespace rz::raster {
+
+namespace {
+
+struct TEdge {
+  float X0, Y0, X1, Y1;  // region coordinates
+};
+
+// Cells per band (floats): small enough to stay in cache.
+constexpr int kBandCells = 1 << 16;
+
+inline uint32_t Mul255(uint32_t A, uint32_t B) {
+  uint32_t t = A * B + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// Channels of P × A / 255, two lanes at a time.
+inline uint32_t ScalePixel(uint32_t P, uint32_t A) {
+  uint32_t rb = (P & 0x00FF00FFu) * A + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((P >> 8) & 0x00FF00FFu) * A + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Premultiplied source over destination.
+inline uint32_t Over(uint32_t S, uint32_t D) { return S + ScalePixel(D, 255 - (S >> 24)); }
+
+}  // namespace
+
+uint32_t Premultiply(uint32_t C) {
+  uint32_t a = C >> 24;
+  if (a == 255) return C;
+  return (a << 24) | (Mul255((C >> 16) & 255, a) << 16) | (Mul255((C >> 8) & 255, a) << 8) | Mul255(C & 255, a);
+}
+
+struct TRasterizer::TImpl {
+  // Region: the box being rendered, in device pixels.
+  int32_t RX = 0, RY = 0, RW = 0, RH = 0;
+  std::vector<TEdge> Edges[2];
+  std::vector<float> Acc;
+  std::vector<float> CovF;
+  std::vector<int32_t> RowMin, RowMax;
+  std::vector<uint8_t> Cov;
+  std::vector<uint32_t> Colors;
+  std::vector<TPolyline> Strokes;
+
+  void SetRegion(const TBox& B) {
+    RX = B.X1;
+    RY = B.Y1;
+    RW = B.X2 - B.X1;
+    RH = B.Y2 - B.Y1;
+  }
+
+  // Clips one edge to the region: rows outside vanish, parts left of it run down its left
+  // side (they still add winding), parts right of it vanish (they add nothing to its pixels).
+  void AddEdge(std::vector<TEdge>& Out, double X0, double Y0, double X1, double Y1) const {
+    X0 -= RX, X1 -= RX, Y0 -= RY, Y1 -= RY;
+    if (Y0 == Y1 || !std::isfinite(X0 + X1 + Y0 + Y1)) return;
+    const double h = RH, w = RW;
+    if ((Y0 <= 0 && Y1 <= 0) || (Y0 >= h && Y1 >= h)) return;
+    if (X0 >= w && X1 >= w) return;
+    auto xAt = [&](double y) { return X0 + (X1 - X0) * (y - Y0) / (Y1 - Y0); };
+    // Vertical clip.
+    double ya = Y0, yb = Y1, xa = X0, xb = X1;
+    if (ya > yb) std::swap(ya, yb), std::swap(xa, xb);
+    if (ya < 0) xa = xAt(0), ya = 0;
+    if (yb > h) xb = xAt(h), yb = h;
+    bool down = Y1 > Y0;
+    auto push = [&](double x0, double y0, double x1, double y1) {
+      if (y0 == y1) return;
+      if (down) {
+        Out.push_back({float(x0), float(y0), float(x1), float(y1)});
+      } else {
+        Out.push_back({float(x1), float(y1), float(x0), float(y0)});
+      }
+    };
+    auto yAtX = [&](double x) { return ya + (yb - ya) * (x - xa) / (xb - xa); };
+    // Horizontal clip: split where the edge crosses the left and right sides.
+    double pts[4][2];
+    int n = 0;
+    pts[n][0] = xa, pts[n][1] = ya, ++n;
+    double cuts[2];
+    int nc = 0;
+    if ((xa < 0) != (xb < 0) && xa != xb) cuts[nc++] = yAtX(0);
+    if ((xa > w) != (xb > w) && xa != xb) cuts[nc++] = yAtX(w);
+    if (nc == 2 && cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
+    for (int i = 0; i < nc; ++i) {
+      double y = std::clamp(cuts[i], ya, yb);
+      pts[n][0] = xa + (xb - xa) * (y - ya) / (yb - ya), pts[n][1] = y, ++n;
+    }
+    pts[n][0] = xb, pts[n][1] = yb, ++n;
+    for (int i = 0; i + 1 < n; ++i) {
+      double x0 = pts[i][0], y0 = pts[i][1], x1 = pts[i + 1][0], y1 = pts[i + 1][1];
+      double mx = (x0 + x1) * 0.5;
+      if (mx >= w) continue;
+      if (mx <= 0) {
+        push(0, y0, 0, y1);
+      } else {
+        push(std::clamp(x0, 0.0, w), y0, std::clamp(x1, 0.0, w), y1);
+      }
+    }
+  }
+
+  void AddFigures(std::vector<TEdge>& Out, const std::vector<TPolyline>& Figures) const {
+    for (const TPolyline& f : Figures) {
+      size_t n = f.Points.size();
+      if (n < 2) continue;
+      for (size_t i = 0; i < n; ++i) {
+        const TPointD& a = f.Points[i];
+        const TPointD& b = f.Points[i + 1 < n ? i + 1 : 0];
+        AddEdge(Out, a.X, a.Y, b.X, b.Y);
+      }
+    }
+  }
+
+  // Deposits the part of E that lies in rows [Top, Top + Rows) into the band's cells.
+  void Accumulate(const TEdge& E, int32_t Top, int32_t Rows, int32_t Stride) {
+    float dir = 1;
+    float x0 = E.X0, y0 = E.Y0, x1 = E.X1, y1 = E.Y1;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), dir = -1;
+    float ys = std::max(y0, float(Top)), ye = std::min(y1, float(Top + Rows));
+    if (!(ys < ye)) return;
+    float dxdy = (x1 - x0) / (y1 - y0);
+    float x = std::clamp(x0 + (ys - y0) * dxdy, 0.0f, float(RW));
+    int32_t yi0 = int32_t(std::floor(ys)), yi1 = int32_t(std::ceil(ye));
+    const float maxX = float(RW);
+    for (int32_t y = yi0; y < yi1; ++y) {
+      float dy = std::min(float(y + 1), ye) - std::max(float(y), ys);
+      float xnext = x + dxdy * dy;
+      xnext = std::clamp(xnext, 0.0f, maxX);
+      float d = dy * dir;
+      float xa = x < xnext ? x : xnext, xb = x < xnext ? xnext : x;
+      float xaf = std::floor(xa);
+      int32_t xai = int32_t(xaf);
+      float xbc = std::ceil(xb);
+      int32_t xbi = int32_t(xbc);
+      int32_t r = y - Top;
+      float* row = Acc.data() + size_t(r) * Stride;
+      if (xbi <= xai + 1) {
+        float xmf = 0.5f * (x + xnext) - xaf;
+        row[xai] += d - d * xmf;
+        row[xai + 1] += d * xmf;
+        RowMin[r] = std::min(RowMin[r], xai);
+        RowMax[r] = std::max(RowMax[r], xai + 1);
+      } else {
+        float s = 1.0f / (xb - xa);
+        float x0f = xa - xaf;
+        float a0 = 0.5f * s * (1 - x0f) * (1 - x0f);
+        float x1f = xb - xbc + 1;
+        float am = 0.5f * s * x1f * x1f;
+        row[xai] += d * a0;
+        if (xbi == xai + 2) {
+          row[xai + 1] += d * (1 - a0 - am);
+        } else {
+          float a1 = s * (1.5f - x0f);
+          row[xai + 1] += d * (a1 - a0);
+          float ds = d * s;
+          for (int32_t xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += ds;
+          float a2 = a1 + float(xbi - xai - 3) * s;
+          row[xbi - 1] += d * (1 - a2 - am);
+        }
+        row[xbi] += d * am;
+        RowMin[r] = std::min(RowMin[r], xai);
+        RowMax[r] = std::max(RowMax[r], xbi);
+      }
+      x = xnext;
+    }
+  }
+
+  struct TSet {
+    const std::vector<TEdge>* Edges;
+    float Weight;  // negative subtracts
+  };
+
+  // Runs the bands; Sink(y, x1, x2, cov) receives coverage for device columns [x1, x2) of row y.
+  template <class TSink>
+  void Sweep(const TSet* Sets, int NSets, TSink& Sink) {
+    if (RW <= 0 || RH <= 0) return;
+    float ymin = float(RH), ymax = 0;
+    bool any = false;
+    for (int k = 0; k < NSets; ++k) {
+      for (const TEdge& e : *Sets[k].Edges) {
+        ymin = std::min(ymin, std::min(e.Y0, e.Y1));
+        ymax = std::max(ymax, std::max(e.Y0, e.Y1));
+        any = true;
+      }
+    }
+    if (!any) return;
+    const int32_t stride = RW + 2;
+    int32_t band = std::max<int32_t>(1, kBandCells / stride);
+    int32_t y0 = std::max(0, int32_t(std::floor(ymin))), y1 = std::min(RH, int32_t(std::ceil(ymax)));
+    band = std::min(band, std::max(1, y1 - y0));
+    Acc.assign(size_t(band) * stride, 0.0f);
+    RowMin.assign(band, 0);
+    RowMax.assign(band, 0);
+    Cov.resize(stride);
+    const bool multi = NSets > 1 || Sets[0].Weight != 1.0f;
+    if (multi) CovF.assign(size_t(band) * stride, 0.0f);
+    std::vector<int32_t> lo(band), hi(band);
+    for (int32_t top = y0; top < y1; top += band) {
+      int32_t rows = std::min(band, y1 - top);
+      if (multi) {
+        std::fill(lo.begin(), lo.end(), RW);
+        std::fill(hi.begin(), hi.end(), -1);
+      }
+      for (int k = 0; k < NSets; ++k) {
+        std::fill(RowMin.begin(), RowMin.begin() + rows, RW + 1);
+        std::fill(RowMax.begin(), RowMax.begin() + rows, -1);
+        for (const TEdge& e : *Sets[k].Edges) {
+          if (std::max(e.Y0, e.Y1) <= float(top) || std::min(e.Y0, e.Y1) >= float(top + rows)) continue;
+          Accumulate(e, top, rows, stride);
+        }
+        for (int32_t r = 0; r < rows; ++r) {
+          if (RowMin[r] > RowMax[r]) continue;
+          float* row = Acc.data() + size_t(r) * stride;
+          int32_t a = RowMin[r], b = RowMax[r];
+          if (a >= RW) {
+            for (int32_t x = a; x <= b; ++x) row[x] = 0;
+            continue;
+          }
+          if (!multi) {
+            float s = 0;
+            int32_t end = std::min(b, RW - 1);
+            for (int32_t x = a; x <= end; ++x) {
+              s += row[x];
+              row[x] = 0;
+              float c = std::min(std::fabs(s), 1.0f);
+              Cov[x] = uint8_t(c * 255.0f + 0.5f);
+            }
+            for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
+            int32_t last = end + 1;
+            if (last < RW && Cov[end] != 0) {
+              // The figure runs on past the region's right side.
+              std::memset(Cov.data() + last, Cov[end], size_t(RW - last));
+              last = RW;
+            }
+            if (last > a) Sink(RY + top + r, RX + a, RX + last, Cov.data() + a);
+          } else {
+            float* cf = CovF.data() + size_t(r) * stride;
+            float wgt = Sets[k].Weight;
+            float s = 0;
+            int32_t end = std::min(b, RW - 1);
+            for (int32_t x = a; x <= end; ++x) {
+              s += row[x];
+              row[x] = 0;
+              cf[x] += wgt * std::min(std::fabs(s), 1.0f);
+            }
+            for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
+            int32_t last = end + 1;
+            if (last < RW && s != 0) {
+              float v = wgt * std::min(std::fabs(s), 1.0f);
+              for (int32_t x = last; x < RW; ++x) cf[x] += v;
+              last = RW;
+            }
+            lo[r] = std::min(lo[r], a);
+            hi[r] = std::max(hi[r], last);
+          }
+        }
+      }
+      if (multi) {
+        for (int32_t r = 0; r < rows; ++r) {
+          if (hi[r] <= lo[r]) continue;
+          float* cf = CovF.data() + size_t(r) * stride;
+          for (int32_t x = lo[r]; x < hi[r]; ++x) {
+            float c = std::clamp(cf[x], 0.0f, 1.0f);
+            cf[x] = 0;
+            Cov[x] = uint8_t(c * 255.0f + 0.5f);
+          }
+          Sink(RY + top + r, RX + lo[r], RX + hi[r], Cov.data() + lo[r]);
+        }
+      }
+    }
+  }
+};
+
+namespace {
+
+struct TSolidSink {
+  const TImage& Img;
+  uint32_t Color;  // premultiplied
+  void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
+    uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
+    int32_t n = X2 - X1;
+    const bool opaque = (Color >> 24) == 255;
+    for (int32_t i = 0; i < n; ++i) {
+      uint32_t c = Cov[i];
+      if (c == 0) continue;
+      if (c == 255) {
+        if (opaque) {
+          int32_t j = i;
+          while (j < n && Cov[j] == 255) d[j++] = Color;
+          i = j - 1;
+        } else {
+          d[i] = Over(Color, d[i]);
+        }
+      } else {
+        d[i] = Over(ScalePixel(Color, c), d[i]);
+      }
+    }
+  }
+};
+
+// Gradient sinks look up 256 premultiplied colours by position.
+struct TLinearSink {
+  const TImage& Img;
+  const TPaint& Paint;
+  double KX, KY, K0;  // t = KX x + KY y + K0 at pixel centres
+  void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
+    uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
+    double t = (KX * (X1 + 0.5) + KY * (Y + 0.5) + K0) * 255.0;
+    double dt = KX * 255.0;
+    for (int32_t i = 0, n = X2 - X1; i < n; ++i, t += dt) {
+      uint32_t c = Cov[i];
+      if (c == 0) continue;
+      int idx = t <= 0 ? 0 : t >= 255 ? 255 : int(t + 0.5);
+      uint32_t s = Paint.Table[idx];
+      d[i] = Over(c == 255 ? s : ScalePixel(s, c), d[i]);
+    }
+  }
+};
+
+struct TRadialSink {
+  const TImage& Img;
+  const TPaint& Paint;
+  void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
+    uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
+    double ix = 1.0 / Paint.RX, iy = 1.0 / Paint.RY;
+    double v = (Y + 0.5 - Paint.CY) * iy;
+    double v2 = v * v;
+    for (int32_t i = 0, n = X2 - X1; i < n; ++i) {
+      uint32_t c = Cov[i];
+      if (c == 0) continue;
+      double u = (X1 + i + 0.5 - Paint.CX) * ix;
+      double t = std::sqrt(u * u + v2) * 255.0;
+      int idx = t >= 255 ? 255 : int(t + 0.5);
+      uint32_t s = Paint.Table[idx];
+      d[i] = Over(c == 255 ? s : ScalePixel(s, c), d[i]);
+    }
+  }
+};
+
+struct TMaskSink {
+  uint8_t* Mask;
+  ptrdiff_t Stride;
+  void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
+    std::memcpy(Mask + Y * Stride + X1, Cov, size_t(X2 - X1));
+  }
+};
+
+bool Region(const TImage& Img, const TBox& Clip, TBox& Out) {
+  if (!Img.Valid()) return false;
+  Out.X1 = std::max(0, Clip.X1);
+  Out.Y1 = std::max(0, Clip.Y1);
+  Out.X2 = std::min(Img.Width, Clip.X2);
+  Out.Y2 = std::min(Img.Height, Clip.Y2);
+  return !Out.Empty();
+}
+
+template <class TRun>
+void WithPaint(const TImage& Img, const TPaint& Paint, TRun&& Run) {
+  switch (Paint.Kind) {
+    case TPaintKind::Solid: {
+      TSolidSink s{Img, Premultiply(Paint.Color)};
+      if ((Paint.Color >> 24) == 0) return;
+      Run(s);
+      return;
+    }
+    case TPaintKind::Linear: {
+      double dx = Paint.X2 - Paint.X1, dy = Paint.Y2 - Paint.Y1, l2 = dx * dx + dy * dy;
+      if (!(l2 > 1e-12) || !std::isfinite(l2)) {
+        // A gradient without length shows its last colour.
+        TSolidSink s{Img, Paint.Table[255]};
+        Run(s);
+        return;
+      }
+      TLinearSink s{Img, Paint, dx / l2, dy / l2, -(Paint.X1 * dx + Paint.Y1 * dy) / l2};
+      Run(s);
+      return;
+    }
+    case TPaintKind::Radial: {
+      if (!(std::fabs(Paint.RX) > 1e-9 && std::fabs(Paint.RY) > 1e-9) || !std::isfinite(Paint.RX + Paint.RY)) {
+        TSolidSink s{Img, Paint.Table[255]};
+        Run(s);
+        return;
+      }
+      TRadialSink s{Img, Paint};
+      Run(s);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TRasterizer::TRasterizer() : FImpl(new TImpl) {}
+TRasterizer::~TRasterizer() { delete FImpl; }
+
+void TRasterizer::Fill(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
+                       const TPaint& Paint) {
+  TBox r;
+  if (!Region(Img, Clip, r)) return;
+  TImpl& m = *FImpl;
+  m.SetRegion(r);
+  m.Edges[0].clear();
+  m.AddFigures(m.Edges[0], Figures);
+  TImpl::TSet set{&m.Edges[0], 1.0f};
+  WithPaint(Img, Paint, [&](auto& sink) { m.Sweep(&set, 1, sink); });
+}
+
+void TRasterizer::Stroke(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
+                         const TStrokeStyle& St, const TPaint& Paint, double Tolerance) {
+  TBox r;
+  if (!Region(Img, Clip, r)) return;
+  if (!std::isfinite(St.Width) || !std::isfinite(St.Extent)) return;
+  TImpl& m = *FImpl;
+  m.SetRegion(r);
+  m.Edges[0].clear();
+  m.Edges[1].clear();
+  if (St.Extent < 0) {
+    // The inside of the path shrunk by half the width: fill minus the band along the outline.
+    m.AddFigures(m.Edges[0], Figures);
+    StrokePolygons(Figures, std::fabs(St.Width) * 0.5, St.Join, St.Cap, St.MiterLimit, Tolerance, m.Strokes);
+    m.AddFigures(m.Edges[1], m.Strokes);
+    TImpl::TSet sets[2] = {{&m.Edges[0], 1.0f}, {&m.Edges[1], -1.0f}};
+    int n = m.Edges[1].empty() ? 1 : 2;
+    WithPaint(Img, Paint, [&](auto& sink) { m.Sweep(sets, n, sink); });
+    return;
+  }
+  double inner = St.Width * 0.5;
+  double soft = (St.Extent - St.Width - kPlainExtent) * 0.5;
+  if (!(soft > 0.01)) {
+    if (!(inner > 0)) return;
+    StrokePolygons(Figures, inner, St.Join, St.Cap, St.MiterLimit, Tolerance, m.Strokes);
+    m.AddFigures(m.Edges[0], m.Strokes);
+    TImpl::TSet set{&m.Edges[0], 1.0f};
+    WithPaint(Img, Paint, [&](auto& sink) { m.Sweep(&set, 1, sink); });
+    return;
+  }
+  // Soft edge: the mean of strokes whose half-widths spread evenly over [inner, inner + soft]
+  // falls off linearly across that range.
+  soft = std::min(soft, 64.0);
+  int rings = std::clamp(int(std::ceil(soft / 0.35)), 2, 16);
+  std::vector<std::vector<TEdge>> ringEdges;
+  ringEdges.reserve(rings);
+  for (int k = 0; k < rings; ++k) {
+    double h = inner + soft * (k + 0.5) / rings;
+    if (!(h > 0)) continue;
+    StrokePolygons(Figures, h, St.Join, St.Cap, St.MiterLimit, Tolerance, m.Strokes);
+    ringEdges.emplace_back();
+    m.AddFigures(ringEdges.back(), m.Strokes);
+  }
+  if (ringEdges.empty()) return;
+  std::vector<TImpl::TSet> sets;
+  for (auto& e : ringEdges) sets.push_back({&e, 1.0f / rings});
+  WithPaint(Img, Paint, [&](auto& sink) { m.Sweep(sets.data(), int(sets.size()), sink); });
+}
+
+void TRasterizer::FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
+                           const std::vector<TPolyline>& Figures) {
+  if (!Mask || Width <= 0 || Height <= 0) return;
+  for (int32_t y = 0; y < Height; ++y) std::memset(Mask + y * Stride, 0, size_t(Width));
+  TImpl& m = *FImpl;
+  m.SetRegion(TBox{0, 0, Width, Height});
+  m.Edges[0].clear();
+  m.AddFigures(m.Edges[0], Figures);
+  TImpl::TSet set{&m.Edges[0], 1.0f};
+  TMaskSink sink{Mask, Stride};
+  m.Sweep(&set, 1, sink);
+}
+
+void RasterizeMask(const TPath& Path, const TTransform& T, uint8_t* Mask, int32_t Width, int32_t Height,
+                   ptrdiff_t Stride, double Tolerance) {
+  std::vector<TPolyline> f;
+  Flatten(Path, T, Tolerance, f);
+  TRasterizer r;
+  r.FillMask(Mask, Width, Height, Stride, f);
+}
+
+void FillPath(const TImage& Img, const TBox& Clip, const TPath& Path, const TTransform& T, const TPaint& Paint,
+              double Tolerance) {
+  std::vector<TPolyline> f;
+  Flatten(Path, T, Tolerance, f);
+  TRasterizer r;
+  r.Fill(Img, Clip, f, Paint);
+}
+
+void StrokePath(const TImage& Img, const TBox& Clip, const TPath& Path, const TTransform& T,
+                const TStrokeStyle& Style, const TPaint& Paint, double Tolerance) {
+  std::vector<TPolyline> f;
+  Flatten(Path, T, Tolerance, f);
+  TStrokeStyle s = Style;
+  double k = std::sqrt(std::fabs(T.ScaleX * T.ScaleY));
+  s.Width *= k;
+  s.Extent = Style.Extent < 0 ? Style.Extent : (Style.Extent - kPlainExtent) * k + kPlainExtent;
+  TRasterizer r;
+  r.Stroke(Img, Clip, f, s, Paint, Tolerance);
+}
+
+}  // namespace rz::raster

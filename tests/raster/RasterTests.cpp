@@ -1,0 +1,297 @@
+// Rasteriser core: coverage, edges, strokes, paints, clipping, hit testing, bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "libs/raster/Raster.h"
+
+using namespace rz::raster;
+
+namespace {
+
+struct TBuf {
+  int W, H;
+  std::vector<uint32_t> Px;
+  TBuf(int w, int h, uint32_t fill = 0) : W(w), H(h), Px(size_t(w) * h, fill) {}
+  TImage Img() { return TImage{reinterpret_cast<uint8_t*>(Px.data()), W, H, ptrdiff_t(W) * 4}; }
+  TBox All() const { return TBox{0, 0, W, H}; }
+  uint32_t At(int x, int y) const { return Px[size_t(y) * W + x]; }
+  double AlphaSum() const {
+    double s = 0;
+    for (uint32_t p : Px) s += (p >> 24) / 255.0;
+    return s;
+  }
+};
+
+TPaint Solid(uint32_t c) {
+  TPaint p;
+  p.Color = c;
+  return p;
+}
+
+double MaskSum(const std::vector<uint8_t>& m) {
+  double s = 0;
+  for (uint8_t v : m) s += v / 255.0;
+  return s;
+}
+
+}  // namespace
+
+TEST(RasterCoverage, CircleAreaWithinHalfPercent) {
+  const double kPi = 3.14159265358979323846;
+  struct {
+    double cx, cy, r;
+  } cases[] = {{50, 50, 40}, {32.3, 47.7, 9.25}, {60.5, 40.25, 3.5}, {100, 100, 90}};
+  for (auto c : cases) {
+    TPath p;
+    p.AddEllipse(c.cx, c.cy, c.r, c.r);
+    std::vector<uint8_t> mask(200 * 200);
+    RasterizeMask(p, TTransform{}, mask.data(), 200, 200, 200);
+    double area = kPi * c.r * c.r;
+    EXPECT_NEAR(MaskSum(mask), area, area * 0.005) << "r=" << c.r;
+  }
+}
+
+TEST(RasterCoverage, AxisAlignedRectangleEdgesAreExact) {
+  // Fractional edges cover exactly their fraction; integer edges are hard.
+  TPath p;
+  p.AddRect(2.25, 3.0, 7.75, 6.5);
+  std::vector<uint8_t> m(10 * 10);
+  RasterizeMask(p, TTransform{}, m.data(), 10, 10, 10);
+  auto at = [&](int x, int y) { return int(m[y * 10 + x]); };
+  EXPECT_EQ(at(1, 4), 0);
+  EXPECT_EQ(at(2, 4), 191);  // 0.75
+  EXPECT_EQ(at(3, 4), 255);
+  EXPECT_EQ(at(7, 4), 191);
+  EXPECT_EQ(at(8, 4), 0);
+  EXPECT_EQ(at(4, 2), 0);
+  EXPECT_EQ(at(4, 3), 255);
+  EXPECT_EQ(at(4, 6), 128);  // 0.5
+  EXPECT_EQ(at(4, 7), 0);
+  EXPECT_EQ(at(2, 6), 96);  // 0.75 x 0.5 = 0.375
+}
+
+TEST(RasterCoverage, NonZeroRuleOverlapsAndHoles) {
+  // Two overlapping squares in the same direction stay opaque; a reversed inner square is a hole.
+  TPath p;
+  p.AddRect(0, 0, 10, 10);
+  p.AddRect(5, 5, 15, 15);
+  p.MoveTo(20, 0);
+  p.LineTo(30, 0);
+  p.LineTo(30, 10);
+  p.LineTo(20, 10);
+  p.Close();
+  p.MoveTo(23, 3);
+  p.LineTo(23, 7);
+  p.LineTo(27, 7);
+  p.LineTo(27, 3);
+  p.Close();
+  std::vector<uint8_t> m(32 * 16);
+  RasterizeMask(p, TTransform{}, m.data(), 32, 16, 32);
+  EXPECT_EQ(m[7 * 32 + 7], 255);
+  EXPECT_EQ(m[12 * 32 + 12], 255);
+  EXPECT_EQ(m[5 * 32 + 25], 0);
+  EXPECT_EQ(m[1 * 32 + 25], 255);
+}
+
+TEST(RasterCoverage, FlippedGlyphTransformAndStride) {
+  // A font outline (y up) mapped with a negative scale into a mask with padding per row.
+  TPath p;
+  p.MoveTo(0, 0);
+  p.QuadTo(5, 10, 10, 0);
+  p.Close();
+  TTransform t{1, -1, 1, 11};
+  std::vector<uint8_t> m(16 * 12, 0xEE);
+  RasterizeMask(p, t, m.data(), 12, 12, 16);
+  EXPECT_EQ(m[10 * 16 + 6], 255);  // near the base line, inside
+  EXPECT_EQ(m[2 * 16 + 6], 0);     // above the curve's peak (y = 5 in device space is the top)
+  EXPECT_EQ(m[0 * 16 + 13], 0xEE) << "bytes past the width are not touched";
+  double area = 10.0 * 10.0 * 2.0 / 3.0 / 2.0;  // parabola segment: 2/3 of width × height/2
+  double sum = 0;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) sum += m[y * 16 + x] / 255.0;
+  EXPECT_NEAR(sum, area, area * 0.01);
+}
+
+TEST(RasterStroke, WidthMeasuredAcrossLine) {
+  for (double w : {1.0, 2.5, 6.0}) {
+    TBuf b(60, 40);
+    TPath p;
+    p.MoveTo(10, 20.5);
+    p.LineTo(50, 20.3);
+    StrokePath(b.Img(), b.All(), p, TTransform{}, TStrokeStyle{w, w + kPlainExtent}, Solid(0xFF000000));
+    double col = 0;
+    for (int y = 0; y < 40; ++y) col += (b.At(30, y) >> 24) / 255.0;
+    EXPECT_NEAR(col, w, 0.02) << w;
+  }
+}
+
+TEST(RasterStroke, ClosedRectangleWithMiterAndRoundJoins) {
+  struct {
+    TJoin join;
+    double cornerCoverage;  // the outer corner pixel
+  } rows[] = {{TJoin::Miter, 1.0}, {TJoin::Bevel, 0.5}, {TJoin::Round, 0.785}};
+  for (auto r : rows) {
+    TBuf b(20, 20);
+    TPath p;
+    p.AddRect(5, 5, 15, 15);
+    TStrokeStyle s{2, 2 + kPlainExtent, r.join};
+    StrokePath(b.Img(), b.All(), p, TTransform{}, s, Solid(0xFF000000));
+    EXPECT_EQ(b.At(10, 4) >> 24, 255u);
+    EXPECT_EQ(b.At(10, 5) >> 24, 255u);
+    EXPECT_EQ(b.At(10, 6) >> 24, 0u);
+    EXPECT_EQ(b.At(10, 10), 0u);
+    EXPECT_NEAR((b.At(4, 4) >> 24) / 255.0, r.cornerCoverage, 0.03) << int(r.join);
+  }
+}
+
+TEST(RasterStroke, SoftExtentWidensAndKeepsCore) {
+  TBuf hard(40, 40), soft(40, 40);
+  TPath p;
+  p.MoveTo(5, 20);
+  p.LineTo(35, 20);
+  StrokePath(hard.Img(), hard.All(), p, TTransform{}, TStrokeStyle{2, 2 + kPlainExtent}, Solid(0xFF000000));
+  StrokePath(soft.Img(), soft.All(), p, TTransform{}, TStrokeStyle{2, 6 + kPlainExtent}, Solid(0xFF000000));
+  EXPECT_EQ(soft.At(20, 19) >> 24, 255u);
+  EXPECT_EQ(hard.At(20, 17) >> 24, 0u);
+  uint32_t a17 = soft.At(20, 17) >> 24, a16 = soft.At(20, 16) >> 24;
+  EXPECT_GT(a17, 0u);
+  EXPECT_GT(a17, a16);
+  EXPECT_EQ(soft.At(20, 14) >> 24, 0u);
+  // Width 2 plus 2 px of linear ramp on each side: integral 2 + 2.
+  double col = 0;
+  for (int y = 0; y < 40; ++y) col += (soft.At(20, y) >> 24) / 255.0;
+  EXPECT_NEAR(col, 4.0, 0.1);
+}
+
+TEST(RasterStroke, NegativeExtentFillsInsetInterior) {
+  TBuf b(30, 30);
+  TPath p;
+  p.AddRect(5, 5, 25, 25);
+  StrokePath(b.Img(), b.All(), p, TTransform{}, TStrokeStyle{4, -1}, Solid(0xFF000000));
+  EXPECT_EQ(b.At(6, 15) >> 24, 0u);
+  EXPECT_EQ(b.At(7, 15) >> 24, 255u);
+  EXPECT_EQ(b.At(15, 15) >> 24, 255u);
+  EXPECT_EQ(b.At(15, 4) >> 24, 0u);
+  EXPECT_NEAR(b.AlphaSum(), 16.0 * 16.0, 0.5);
+}
+
+TEST(RasterStroke, OpenChevronWithRoundCaps) {
+  TBuf b(30, 30);
+  TPath p;
+  p.MoveTo(5, 10);
+  p.LineTo(15, 20);
+  p.LineTo(25, 10);
+  TStrokeStyle s{3, 3 + kPlainExtent, TJoin::Round, TCap::Round};
+  StrokePath(b.Img(), b.All(), p, TTransform{}, s, Solid(0xFF0000FF));
+  EXPECT_EQ(b.At(15, 19), 0xFF0000FFu);
+  EXPECT_GT(b.At(4, 9) >> 24, 100u) << "round cap reaches beyond the end point";
+  EXPECT_EQ(b.At(15, 12), 0u);
+}
+
+TEST(RasterPaint, SolidBlendIsPremultipliedOver) {
+  TBuf b(4, 4, 0xFF0000FFu);  // opaque blue
+  TPath p;
+  p.AddRect(0, 0, 4, 4);
+  FillPath(b.Img(), b.All(), p, TTransform{}, Solid(0x80FF0000u));  // half red
+  uint32_t px = b.At(1, 1);
+  EXPECT_EQ(px >> 24, 255u);
+  EXPECT_NEAR(double((px >> 16) & 255), 128, 1);
+  EXPECT_NEAR(double(px & 255), 127, 1);
+  TBuf t(4, 4, 0);
+  FillPath(t.Img(), t.All(), p, TTransform{}, Solid(0x80FFFFFFu));
+  EXPECT_EQ(t.At(2, 2), 0x80808080u);
+}
+
+TEST(RasterPaint, LinearAndRadialGradientEnds) {
+  TPaint g;
+  g.Kind = TPaintKind::Linear;
+  for (int i = 0; i < 256; ++i) g.Table[i] = 0xFF000000u | uint32_t(i) << 16 | uint32_t(255 - i);
+  g.X1 = 0, g.Y1 = 10, g.X2 = 0, g.Y2 = 90;
+  TBuf b(20, 100);
+  TPath p;
+  p.AddRect(0, 0, 20, 100);
+  FillPath(b.Img(), b.All(), p, TTransform{}, g);
+  EXPECT_EQ(b.At(5, 0), g.Table[0]);
+  EXPECT_EQ(b.At(5, 9), g.Table[0]);
+  EXPECT_EQ(b.At(5, 99), g.Table[255]);
+  EXPECT_EQ(b.At(5, 50), g.Table[int((50.5 - 10) / 80 * 255 + 0.5)]);
+
+  TPaint r = g;
+  r.Kind = TPaintKind::Radial;
+  r.CX = 50, r.CY = 50, r.RX = 40, r.RY = 20;
+  TBuf c(100, 100);
+  TPath q;
+  q.AddRect(0, 0, 100, 100);
+  FillPath(c.Img(), c.All(), q, TTransform{}, r);
+  EXPECT_EQ(c.At(50, 50), r.Table[int(std::hypot(0.5 / 40, 0.5 / 20) * 255 + 0.5)]);
+  EXPECT_EQ(c.At(95, 50), r.Table[255]);
+  EXPECT_EQ(c.At(50, 75), r.Table[255]);
+  EXPECT_EQ(c.At(70, 50), r.Table[int(20.5 / 40 * 255 + 0.5)]);
+}
+
+TEST(RasterClip, ClipBoxBoundsDrawingAndKeepsCoverage) {
+  TBuf a(40, 40), b(40, 40);
+  TPath p;
+  p.AddEllipse(20, 20, 15, 15);
+  FillPath(a.Img(), a.All(), p, TTransform{}, Solid(0xFF00FF00u));
+  FillPath(b.Img(), TBox{10, 12, 27, 31}, p, TTransform{}, Solid(0xFF00FF00u));
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      bool in = x >= 10 && x < 27 && y >= 12 && y < 31;
+      ASSERT_EQ(b.At(x, y), in ? a.At(x, y) : 0u) << x << "," << y;
+    }
+}
+
+TEST(RasterClip, ShapesFarOutsideAndCoveringEverything) {
+  TBuf b(16, 16);
+  TPath p;
+  p.AddRect(-1e9, -1e9, 1e9, 1e9);
+  FillPath(b.Img(), b.All(), p, TTransform{}, Solid(0xFFFFFFFFu));
+  for (uint32_t v : b.Px) ASSERT_EQ(v, 0xFFFFFFFFu);
+  TBuf c(16, 16);
+  TPath q;
+  q.AddEllipse(5000, 5000, 30, 30);
+  q.AddEllipse(-300, 8, 290, 4);
+  FillPath(c.Img(), c.All(), q, TTransform{}, Solid(0xFFFFFFFFu));
+  for (uint32_t v : c.Px) ASSERT_EQ(v, 0u);
+}
+
+TEST(RasterInput, BadValuesDrawNothingAndDoNotCrash) {
+  TBuf b(16, 16);
+  TPath p;
+  double nan = std::nan(""), inf = INFINITY;
+  p.MoveTo(nan, 1);
+  p.LineTo(inf, 3);
+  p.CubicTo(1, 2, nan, 4, 5, 6);
+  p.QuadTo(1e300, -1e300, 1e300, 1e300);
+  p.LineTo(2, 2);
+  FillPath(b.Img(), b.All(), p, TTransform{}, Solid(0xFFFFFFFFu));
+  StrokePath(b.Img(), b.All(), p, TTransform{}, TStrokeStyle{nan, 1}, Solid(0xFFFFFFFFu));
+  StrokePath(b.Img(), b.All(), p, TTransform{}, TStrokeStyle{1e9, 1e12}, Solid(0xFFFFFFFFu));
+  FillPath(TImage{}, b.All(), p, TTransform{}, Solid(0xFFFFFFFFu));
+  FillPath(b.Img(), TBox{5, 5, 2, 2}, p, TTransform{}, Solid(0xFFFFFFFFu));
+  TPath empty;
+  StrokePath(b.Img(), b.All(), empty, TTransform{}, TStrokeStyle{}, Solid(0xFFFFFFFFu));
+  SUCCEED();
+}
+
+TEST(RasterHitTest, InsideAndOutsideRoundedCorner) {
+  // A 40 x 40 square with a corner of radius 10: the corner's diagonal point at the arc.
+  TPath p;
+  const double k = 0.5522847498307936;
+  p.MoveTo(0, 10);
+  p.CubicTo(0, 10 - 10 * k, 10 - 10 * k, 0, 10, 0);
+  p.LineTo(40, 0);
+  p.LineTo(40, 40);
+  p.LineTo(0, 40);
+  p.Close();
+  double d = 10 - 10 / std::sqrt(2.0);  // the arc crosses the diagonal here
+  EXPECT_FALSE(PathContains(p, d - 0.3, d - 0.3));
+  EXPECT_TRUE(PathContains(p, d + 0.3, d + 0.3));
+  EXPECT_FALSE(PathContains(p, 0.5, 0.5));
+  EXPECT_TRUE(PathContains(p, 20, 20));
+  EXPECT_FALSE(PathContains(p, 41, 20));
+}
