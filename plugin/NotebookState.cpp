@@ -1,0 +1,161 @@
+#include "plugin/NotebookState.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace rz {
+
+static_assert(std::endian::native == std::endian::little, "the state stream is little-endian");
+
+namespace {
+
+// Text is read in slices of this many code units, so a length the stream cannot back is never
+// allocated in one go.
+constexpr uint32_t kSlice = 1u << 16;
+constexpr int64_t kTrustedReserve = 1 << 20;
+// Writes are batched up to this size.
+constexpr size_t kWriteBatch = 1u << 20;
+
+class TWriter {
+ public:
+  explicit TWriter(IStateStream& S) : FS(S) { FBuf.reserve(kWriteBatch); }
+  void Bytes(const void* P, size_t N) {
+    const uint8_t* b = static_cast<const uint8_t*>(P);
+    while (N && FOk) {
+      if (FBuf.empty() && N >= kWriteBatch) {  // big text: straight through
+        size_t n = std::min<size_t>(N, 0x7FFFFFFF);
+        Put(b, n);
+        b += n;
+        N -= n;
+        continue;
+      }
+      size_t n = std::min(N, kWriteBatch - FBuf.size());
+      FBuf.insert(FBuf.end(), b, b + n);
+      b += n;
+      N -= n;
+      if (FBuf.size() == kWriteBatch) Flush();
+    }
+  }
+  void Int32(int32_t V) { Bytes(&V, 4); }
+  void Byte(uint8_t V) { Bytes(&V, 1); }
+  bool Flush() {
+    if (!FBuf.empty() && FOk) Put(FBuf.data(), FBuf.size());
+    FBuf.clear();
+    return FOk;
+  }
+
+ private:
+  void Put(const uint8_t* P, size_t N) {
+    while (N && FOk) {
+      uint32_t done = FS.Write(P, static_cast<uint32_t>(N));
+      if (done == 0 || done > N) FOk = false;
+      else {
+        P += done;
+        N -= done;
+      }
+    }
+  }
+  IStateStream& FS;
+  std::vector<uint8_t> FBuf;
+  bool FOk = true;
+};
+
+// Fills exactly N bytes or reports false; loops over short reads until the stream gives 0.
+bool ReadFull(IStateStream& S, void* P, uint32_t N) {
+  uint8_t* b = static_cast<uint8_t*>(P);
+  while (N) {
+    uint32_t got = S.Read(b, N);
+    if (got == 0 || got > N) return false;
+    b += got;
+    N -= got;
+  }
+  return true;
+}
+
+bool ReadInt32(IStateStream& S, int32_t& V) { return ReadFull(S, &V, 4); }
+
+// Reads a counted string; into Out unless Out is null (skipped). False when cut short or bad.
+bool ReadCounted(IStateStream& S, std::u16string* Out) {
+  uint8_t len8 = 0;
+  if (!ReadFull(S, &len8, 1)) return false;
+  int64_t len = len8;
+  if (len8 == 255) {
+    int32_t l32 = 0;
+    if (!ReadInt32(S, l32) || l32 < 0) return false;
+    len = l32;
+  }
+  std::u16string text;
+  // Up to a bound the claimed length is believed, to read ordinary pages in one allocation.
+  if (Out) text.reserve(static_cast<size_t>(std::min<int64_t>(len, kTrustedReserve)));
+  char16_t scratch[1024];
+  while (len > 0) {
+    uint32_t slice = static_cast<uint32_t>(std::min<int64_t>(len, Out ? kSlice : 1024));
+    if (Out) {
+      size_t at = text.size();
+      text.resize(at + slice);
+      if (!ReadFull(S, text.data() + at, slice * 2)) return false;
+    } else if (!ReadFull(S, scratch, slice * 2)) {
+      return false;
+    }
+    len -= slice;
+  }
+  if (Out) *Out = std::move(text);
+  return true;
+}
+
+}  // namespace
+
+bool WriteNotebookState(IStateStream& S, const TNotebookPages& Pages, int32_t CurrentPage, bool Editing) {
+  TWriter w(S);
+  w.Int32(0);
+  w.Int32(CurrentPage);
+  for (int32_t n = 1; n <= kPageCount; ++n) {
+    const std::u16string& t = Pages[n];
+    if (t.empty()) continue;
+    // Longer texts cannot be counted in the format; such a page is left out whole.
+    if (t.size() > 0x7FFFFFFFu) continue;
+    w.Int32(n);
+    if (t.size() < 255) {
+      w.Byte(static_cast<uint8_t>(t.size()));
+    } else {
+      w.Byte(255);
+      w.Int32(static_cast<int32_t>(t.size()));
+    }
+    w.Bytes(t.data(), t.size() * 2);
+  }
+  w.Int32(-1);
+  w.Byte(Editing ? 1 : 0);
+  return w.Flush();
+}
+
+TNotebookLoad ReadNotebookState(IStateStream& S) {
+  TNotebookLoad r;
+  int32_t v = 0;
+  if (!ReadInt32(S, v)) return r;
+  r.Version = v;
+  if (!ReadInt32(S, v)) return r;
+  r.CurrentPage = v;
+  int32_t n = 0;
+  while (ReadInt32(S, n)) {
+    if (n < 0) {
+      uint8_t e = 0;
+      if (ReadFull(S, &e, 1)) {
+        r.Editing = e != 0;
+        r.Complete = true;
+      }
+      return r;
+    }
+    if (n >= 1 && n <= kPageCount) {
+      std::u16string text;
+      if (!ReadCounted(S, &text)) return r;
+      r.Pages[n] = std::move(text);
+    } else {
+      ++r.SkippedEntries;
+      if (!ReadCounted(S, nullptr)) return r;
+    }
+  }
+  return r;
+}
+
+}  // namespace rz
