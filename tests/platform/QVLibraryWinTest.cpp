@@ -71,15 +71,17 @@ void DeleteValue(const TPlace& p, const wchar_t* name) {
 
 // What a place held before the test, to put back afterwards.
 struct TSaved {
-  TPlace place;
-  const wchar_t* name;
+  TPlace place{};
+  const wchar_t* name = nullptr;
   bool present = false;
   DWORD type = 0;
   std::vector<BYTE> data;
 };
 
 TSaved Save(const TPlace& p, const wchar_t* name) {
-  TSaved s{p, name};
+  TSaved s;
+  s.place = p;
+  s.name = name;
   HKEY k;
   if (RegOpenKeyExW(p.root, kKey, 0, KEY_QUERY_VALUE | p.view, &k) != ERROR_SUCCESS) return s;
   DWORD size = 0;
@@ -156,7 +158,9 @@ class LocatorTest : public ::testing::Test {
     if (!h) return {};
     auto marker = reinterpret_cast<int (*)()>(reinterpret_cast<void*>(GetProcAddress(h, "RzMarker")));
     EXPECT_NE(marker, nullptr);
-    if (marker) EXPECT_EQ(marker(), 0x5A17);
+    if (marker) {
+      EXPECT_EQ(marker(), 0x5A17);
+    }
     std::wstring path = ModulePath(h);
     FreeLibrary(h);
     return path;
