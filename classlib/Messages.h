@@ -1,0 +1,125 @@
+// Messages as plain structs. A windowed control's window procedure wraps the platform message
+// in a TMessage and hands it to the control's virtual WndProc; windowless controls get the same
+// structs from their parent (mouse, paint) or through Perform. The library's own CM_* messages
+// live above 0xB000, the reflected notifications CN_* above 0xBC00, as on the platform.
+// The views (TWMMouse, TWMKey, ...) read and write the fields of a TMessage in place.
+#pragma once
+
+#include <cstdint>
+
+namespace rz {
+
+struct TMessage {
+  uint32_t Msg = 0;
+  uintptr_t WParam = 0;
+  intptr_t LParam = 0;
+  intptr_t Result = 0;
+
+  uint16_t WParamLo() const { return static_cast<uint16_t>(WParam & 0xFFFF); }
+  uint16_t WParamHi() const { return static_cast<uint16_t>((WParam >> 16) & 0xFFFF); }
+  int16_t LParamLoS() const { return static_cast<int16_t>(LParam & 0xFFFF); }
+  int16_t LParamHiS() const { return static_cast<int16_t>((LParam >> 16) & 0xFFFF); }
+};
+
+// One platform message as the message loop sees it (the layout of the platform's MSG).
+struct TMsg {
+  void* hwnd = nullptr;
+  uint32_t message = 0;
+  uintptr_t wParam = 0;
+  intptr_t lParam = 0;
+  uint32_t time = 0;
+  int32_t ptX = 0, ptY = 0;
+  uint32_t lPrivate = 0;
+};
+
+// Mouse messages: key state in WParam, client coordinates (signed 16-bit) in LParam.
+struct TWMMouse {
+  TMessage& M;
+  int X() const { return M.LParamLoS(); }
+  int Y() const { return M.LParamHiS(); }
+  uint32_t Keys() const { return static_cast<uint32_t>(M.WParam); }
+};
+inline intptr_t PointToLParam(int X, int Y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(X))) |
+                               (static_cast<uint32_t>(static_cast<uint16_t>(Y)) << 16));
+}
+
+// Key messages: virtual key or character in WParam, key data (repeat, scan code, flags) in LParam.
+struct TWMKey {
+  TMessage& M;
+  uint16_t CharCode() const { return static_cast<uint16_t>(M.WParam); }
+  void SetCharCode(uint16_t C) { M.WParam = C; }
+  int32_t KeyData() const { return static_cast<int32_t>(M.LParam); }
+};
+
+constexpr uint32_t CM_BASE = 0xB000;
+constexpr uint32_t CM_ACTIVATE = CM_BASE + 0;
+constexpr uint32_t CM_DEACTIVATE = CM_BASE + 1;
+constexpr uint32_t CM_DIALOGKEY = CM_BASE + 5;
+constexpr uint32_t CM_DIALOGCHAR = CM_BASE + 6;
+constexpr uint32_t CM_FOCUSCHANGED = CM_BASE + 7;
+constexpr uint32_t CM_PARENTFONTCHANGED = CM_BASE + 8;
+constexpr uint32_t CM_PARENTCOLORCHANGED = CM_BASE + 9;
+constexpr uint32_t CM_HITTEST = CM_BASE + 10;
+constexpr uint32_t CM_VISIBLECHANGED = CM_BASE + 11;
+constexpr uint32_t CM_ENABLEDCHANGED = CM_BASE + 12;
+constexpr uint32_t CM_COLORCHANGED = CM_BASE + 13;
+constexpr uint32_t CM_FONTCHANGED = CM_BASE + 14;
+constexpr uint32_t CM_CURSORCHANGED = CM_BASE + 15;
+constexpr uint32_t CM_TEXTCHANGED = CM_BASE + 18;
+constexpr uint32_t CM_MOUSEENTER = CM_BASE + 19;
+constexpr uint32_t CM_MOUSELEAVE = CM_BASE + 20;
+constexpr uint32_t CM_MENUCHANGED = CM_BASE + 21;
+constexpr uint32_t CM_APPKEYDOWN = CM_BASE + 22;
+constexpr uint32_t CM_BUTTONPRESSED = CM_BASE + 24;
+constexpr uint32_t CM_SHOWINGCHANGED = CM_BASE + 25;
+constexpr uint32_t CM_ENTER = CM_BASE + 26;
+constexpr uint32_t CM_EXIT = CM_BASE + 27;
+constexpr uint32_t CM_DESIGNHITTEST = CM_BASE + 28;
+constexpr uint32_t CM_ICONCHANGED = CM_BASE + 29;
+constexpr uint32_t CM_WANTSPECIALKEY = CM_BASE + 30;
+constexpr uint32_t CM_INVOKEHELP = CM_BASE + 31;
+constexpr uint32_t CM_WINDOWHOOK = CM_BASE + 32;
+constexpr uint32_t CM_RELEASE = CM_BASE + 33;
+constexpr uint32_t CM_SHOWHINTCHANGED = CM_BASE + 34;
+constexpr uint32_t CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
+constexpr uint32_t CM_SYSCOLORCHANGE = CM_BASE + 36;
+constexpr uint32_t CM_WININICHANGE = CM_BASE + 37;
+constexpr uint32_t CM_FONTCHANGE = CM_BASE + 38;
+constexpr uint32_t CM_TIMECHANGE = CM_BASE + 39;
+constexpr uint32_t CM_TABSTOPCHANGED = CM_BASE + 40;
+constexpr uint32_t CM_UIACTIVATE = CM_BASE + 41;
+constexpr uint32_t CM_UIDEACTIVATE = CM_BASE + 42;
+constexpr uint32_t CM_DOCWINDOWACTIVATE = CM_BASE + 43;
+constexpr uint32_t CM_CONTROLLISTCHANGE = CM_BASE + 44;
+constexpr uint32_t CM_GETDATALINK = CM_BASE + 45;
+constexpr uint32_t CM_CHILDKEY = CM_BASE + 46;
+constexpr uint32_t CM_HINTSHOW = CM_BASE + 48;
+constexpr uint32_t CM_RECREATEWND = CM_BASE + 51;
+constexpr uint32_t CM_INVALIDATE = CM_BASE + 52;
+constexpr uint32_t CM_SYSFONTCHANGED = CM_BASE + 53;
+constexpr uint32_t CM_CONTROLCHANGE = CM_BASE + 54;
+constexpr uint32_t CM_CHANGED = CM_BASE + 55;
+constexpr uint32_t CM_BORDERCHANGED = CM_BASE + 59;
+constexpr uint32_t CM_MOUSEWHEEL = CM_BASE + 67;
+constexpr uint32_t CM_INVALIDATECONTROL = CM_BASE + 80;
+constexpr uint32_t CM_PARENTBIDIMODECHANGED = CM_BASE + 81;
+constexpr uint32_t CM_CAPTURELOST = CM_BASE + 90;
+
+constexpr uint32_t CN_BASE = 0xBC00;
+constexpr uint32_t CN_KEYDOWN = CN_BASE + 0x0100;
+constexpr uint32_t CN_KEYUP = CN_BASE + 0x0101;
+constexpr uint32_t CN_CHAR = CN_BASE + 0x0102;
+constexpr uint32_t CN_SYSKEYDOWN = CN_BASE + 0x0104;
+constexpr uint32_t CN_SYSKEYUP = CN_BASE + 0x0105;
+constexpr uint32_t CN_SYSCHAR = CN_BASE + 0x0106;
+
+// CM_HITTEST: LParam holds the point in the control's coordinates; a non-zero Result says the
+// point belongs to the control (the default answers HTCLIENT = 1).
+// CM_MOUSEENTER / CM_MOUSELEAVE: LParam is the control that the pointer entered or left (a
+// child's notification passes up to its parents with the child in LParam).
+// CM_DIALOGKEY / CM_DIALOGCHAR: WParam the key or character, LParam the key data; Result
+// non-zero when handled.
+// CM_INVALIDATECONTROL: sent to a windowless control's parent to repaint it (LParam: the control).
+
+}  // namespace rz
