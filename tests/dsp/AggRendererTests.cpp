@@ -1,0 +1,171 @@
+// The renderer object driven through its slot table, as the surface and the frames drive it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "libs/dsp/AggRenderer.h"
+#include "tests/dsp/SlotScenario.h"
+
+using namespace rz::agg;
+
+namespace {
+
+struct TFixture {
+  int W = 64, H = 48;
+  std::vector<uint32_t> Px;
+  TAggRef R;
+  explicit TFixture(TAggCreateInstanceFn Create = &CreateRenderer, uint32_t Fill = 0)
+      : Px(size_t(W) * H, Fill), R(Create()) {
+    R.Attach(Px.data(), W, H, int64_t(W) * 4);
+  }
+  ~TFixture() { R.Release(); }
+  uint32_t At(int x, int y) const { return Px[size_t(y) * W + x]; }
+  double Alpha(int x, int y) const { return (At(x, y) >> 24) / 255.0; }
+  void Rect(double x1, double y1, double x2, double y2) {
+    R.NewPath();
+    R.MoveTo(x1, y1);
+    R.LineTo(x2, y1);
+    R.LineTo(x2, y2);
+    R.LineTo(x1, y2);
+    R.ClosePath();
+  }
+};
+
+}  // namespace
+
+TEST(AggRenderer, FillUsesRedLowestColoursAndTranslation) {
+  TFixture f;
+  f.R.SetFillColor(0xFF0000FFu);  // red in the renderer's order
+  f.R.Translate(10, 5);
+  f.Rect(0, 0, 4, 4);
+  f.R.Render(kRenderFill);
+  EXPECT_EQ(f.At(10, 5), 0xFFFF0000u) << "red in the buffer's order";
+  EXPECT_EQ(f.At(13, 8), 0xFFFF0000u);
+  EXPECT_EQ(f.At(14, 8), 0u);
+  EXPECT_EQ(f.At(0, 0), 0u);
+  f.R.ResetTransform();
+  f.R.SetFillColor(0xFF00FF00u);
+  f.R.Render(kRenderFill);
+  EXPECT_EQ(f.At(0, 0), 0xFF00FF00u) << "the same path, now without translation";
+}
+
+TEST(AggRenderer, ClipBoxIsInBufferPixels) {
+  TFixture f;
+  f.R.Translate(20, 0);
+  f.R.SetClipBox(22, 0, 24, 48);
+  f.R.SetFillColor(0xFFFFFFFFu);
+  f.Rect(0, 0, 10, 10);
+  f.R.Render(kRenderFill);
+  EXPECT_EQ(f.At(21, 5), 0u);
+  EXPECT_EQ(f.At(22, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(f.At(23, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(f.At(24, 5), 0u);
+}
+
+TEST(AggRenderer, StrokeWidthsAndFillStrokeOrder) {
+  TFixture f;
+  f.R.SetFillColor(0xFF0000FFu);
+  f.R.SetLineColor(0xFFFF0000u);
+  f.R.SetStroke(2, 2 + kPlainExtent);
+  f.Rect(10, 10, 30, 30);
+  f.R.Render(kRenderFillStroke);
+  EXPECT_EQ(f.At(20, 20), 0xFFFF0000u) << "fill inside (red)";
+  EXPECT_EQ(f.At(20, 10), 0xFF0000FFu) << "outline on top (blue)";
+  EXPECT_EQ(f.At(20, 9), 0xFF0000FFu);
+  EXPECT_EQ(f.At(20, 8), 0u);
+  f.R.SetLineWidth(4);  // slot 42: plain stroke of that width
+  f.R.SetLineColor(0xFF00FF00u);
+  f.R.NewPath();
+  f.R.MoveTo(40, 5.5);
+  f.R.LineTo(60, 5.5);
+  f.R.Render(kRenderStroke);
+  double col = 0;
+  for (int y = 0; y < 20; ++y) col += f.Alpha(50, y);
+  EXPECT_NEAR(col, 4.0, 0.02);
+}
+
+TEST(AggRenderer, GradientTablesMapEndColours) {
+  TFixture f;
+  TGradientEntry* t = f.R.GradientColors(kPaintFill);
+  ASSERT_NE(t, nullptr);
+  for (int i = 0; i < 256; ++i) t[i] = TGradientEntry{int16_t(i * 128), 0, int16_t((255 - i) * 128), int16_t(255 * 128)};
+  f.R.LinearGradient(0, 8, 0, 40, kPaintFill);
+  f.Rect(0, 0, 64, 48);
+  f.R.Render(kRenderFill);
+  EXPECT_EQ(f.At(3, 2), 0xFF0000FFu) << "entry 0 (blue) above the first point";
+  EXPECT_EQ(f.At(3, 45), 0xFFFF0000u) << "entry 255 (red) below the second point";
+  uint32_t mid = f.At(3, 24);
+  EXPECT_NEAR(double((mid >> 16) & 255), 255.0 * (24.5 - 8) / 32, 1.0);
+
+  // Radial: vertical radius 10, horizontal 10 × 2.
+  f.R.RadialGradient(32, 24, 10, 0, 2, kPaintFill);
+  f.R.Render(kRenderFill);
+  EXPECT_GE((f.At(51, 24) >> 16) & 255, 240u) << "near entry 255 at x + 19";
+  EXPECT_EQ(f.At(32, 40), 0xFFFF0000u) << "outside the ellipse vertically: entry 255";
+  EXPECT_LE((f.At(32, 24) >> 16) & 255, 16u) << "centre pixel (half a pixel off): near entry 0";
+  EXPECT_NE(f.R.GradientColors(7), nullptr) << "an unknown paint gets a harmless table";
+}
+
+TEST(AggRenderer, TranslucentFillsCompositeOverInEitherBlendMode) {
+  for (int32_t mode : {kBlendNormal, kBlendTranslucent}) {
+    TFixture f(&CreateRenderer, 0xFF000000u);
+    f.R.SetBlendMode(mode);
+    f.R.SetFillColor(0x80FFFFFFu);
+    f.Rect(0, 0, 8, 8);
+    f.R.Render(kRenderFill);
+    EXPECT_EQ(f.At(2, 2), 0xFF808080u) << mode;
+  }
+}
+
+TEST(AggRenderer, HitTestFollowsCurrentPathAndFillRectangleKeepsIt) {
+  TFixture f;
+  f.R.NewPath();
+  f.R.MoveTo(10, 10);
+  f.R.CurveTo(10, 0, 30, 0, 30, 10);
+  f.R.LineTo(30, 30);
+  f.R.QuadTo(20, 40, 10, 30);
+  f.R.ClosePath();
+  EXPECT_NE(f.R.HitTest(20, 20, 0), 0);
+  EXPECT_NE(f.R.HitTest(20, 33, 0), 0) << "inside the quadratic bulge";
+  EXPECT_EQ(f.R.HitTest(11, 3, 0), 0) << "outside the cubic top";
+  f.R.SetFillColor(0xFFFFFFFFu);
+  f.R.FillRectangle(50, 40, 54, 44);
+  EXPECT_EQ(f.At(52, 42), 0xFFFFFFFFu);
+  EXPECT_NE(f.R.HitTest(20, 20, 0), 0) << "FillRectangle leaves the path alone";
+  f.R.NewPath();
+  EXPECT_EQ(f.R.HitTest(20, 20, 0), 0);
+}
+
+TEST(AggRenderer, UnlistedSlotsAndBadInputAreHarmless) {
+  TFixture f;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (slot == slRelease) continue;
+    bool listed = false;
+    for (int s : {1, 15, 26, 29, 42, 46, 52, 58, 63, 82, 83, 85, 93, 97, 102, 103, 120, 121, 123, 124, 126, 127, 129})
+      listed |= s == slot;
+    if (listed) continue;
+    auto fn = reinterpret_cast<int64_t (*)(TAggInstance*)>(f.R.Instance()->Slots[slot]);
+    EXPECT_EQ(fn(f.R.Instance()), 0) << slot;
+  }
+  f.R.BeginGradients();
+  f.R.SetStroke(NAN, 1);
+  f.R.Translate(INFINITY, 0);
+  f.R.SetClipBox(NAN, 0, 1, 1);
+  f.R.SetDensityFactor(-1);
+  f.R.SetJoinMode(77);
+  f.R.Render(3);
+  f.R.SetLineColor(0xFFFFFFFFu);
+  f.Rect(1e300, -1e300, 2, 2);
+  f.R.Render(kRenderFillStroke);
+  f.R.Attach(nullptr, 0, 0, 0);
+  f.Rect(0, 0, 10, 10);
+  f.R.Render(kRenderFill);  // no buffer: nothing
+  f.R.Attach(f.Px.data(), f.W, f.H, 4);  // a stride too small is refused
+  f.R.Render(kRenderFill);
+  TAggRef none;
+  none.Render(kRenderFill);
+  EXPECT_EQ(none.HitTest(0, 0, 0), 0);
+}
+
+TEST(AggRenderer, ScenarioThroughTheTable) { EXPECT_EQ(RunSlotScenario(&CreateRenderer), ""); }
