@@ -67,6 +67,60 @@ TEST(Utf, UnpairedSurrogatesBecomeReplacement) {
   for (const auto& c : cases) EXPECT_EQ(Utf16ToUtf8(c.in), c.want);
 }
 
+// Well-formed byte sequences as listed by the Unicode standard (table 3-7), one code point each.
+bool WellFormedOne(const std::string& s) {
+  auto in = [&](size_t i, int lo, int hi) {
+    int b = static_cast<unsigned char>(s[i]);
+    return b >= lo && b <= hi;
+  };
+  switch (s.size()) {
+    case 1: return in(0, 0x00, 0x7F);
+    case 2: return in(0, 0xC2, 0xDF) && in(1, 0x80, 0xBF);
+    case 3:
+      return ((in(0, 0xE0, 0xE0) && in(1, 0xA0, 0xBF)) || (in(0, 0xE1, 0xEC) && in(1, 0x80, 0xBF)) ||
+              (in(0, 0xED, 0xED) && in(1, 0x80, 0x9F)) || (in(0, 0xEE, 0xEF) && in(1, 0x80, 0xBF))) &&
+             in(2, 0x80, 0xBF);
+    case 4:
+      return ((in(0, 0xF0, 0xF0) && in(1, 0x90, 0xBF)) || (in(0, 0xF1, 0xF3) && in(1, 0x80, 0xBF)) ||
+              (in(0, 0xF4, 0xF4) && in(1, 0x80, 0x8F))) &&
+             in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF);
+  }
+  return false;
+}
+
+// A concatenation of well-formed sequences.
+bool WellFormed(const std::string& s) {
+  std::vector<bool> ok(s.size() + 1, false);
+  ok[0] = true;
+  for (size_t i = 1; i <= s.size(); ++i)
+    for (size_t k = 1; k <= 4 && k <= i && !ok[i]; ++k) ok[i] = ok[i - k] && WellFormedOne(s.substr(i - k, k));
+  return ok[s.size()];
+}
+
+TEST(Utf, AllShortSequencesOverBoundaryBytes) {
+  const unsigned char alphabet[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                    0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+  const size_t n = sizeof alphabet;
+  for (size_t len = 1; len <= 4; ++len) {
+    size_t total = 1;
+    for (size_t k = 0; k < len; ++k) total *= n;
+    for (size_t idx = 0; idx < total; ++idx) {
+      std::string s;
+      for (size_t k = 0, v = idx; k < len; ++k, v /= n) s.push_back(static_cast<char>(alphabet[v % n]));
+      std::u16string d = Utf8ToUtf16(s);
+      ASSERT_LE(d.size(), s.size());
+      std::string e = Utf16ToUtf8(d);
+      ASSERT_EQ(Utf8ToUtf16(e), d);  // the output is always well-formed and stable
+      if (WellFormed(s)) {  // the alphabet holds no encoded U+FFFD
+        ASSERT_EQ(e, s);
+        ASSERT_EQ(d.find(R), std::u16string::npos);
+      } else {
+        ASSERT_NE(d.find(R), std::u16string::npos);
+      }
+    }
+  }
+}
+
 TEST(Utf, BoundedBufferNeverOverrunsOrSplits) {
   const std::u16string text = u"a\u00E9\u20AC\U0001F600z";  // 1 + 2 + 3 + 4 + 1 bytes
   const std::string full = Utf16ToUtf8(text);
