@@ -149,6 +149,9 @@ TPlugPtr TNativeTarvelPlug::HostCommand(int32_t ID, TPlugPtr, TPlugPtr Value) {
     } else {
       Remove(helper.Shown, this);
     }
+  } else if (ID == pcPreview) {
+    auto* record = reinterpret_cast<TPlugPreview*>(Value);
+    if (record && EditorWindow() != 0 && record->Width == 0 && FEditorForm) FEditorForm->RenderPreview(*record);
   }
   return 0;
 }

@@ -26,6 +26,11 @@ class IPlugEditorForm {
   virtual void SetHostWindow(TPlugPtr Window) = 0;
   virtual int32_t Color() const = 0;   // a TColor
   virtual float Scale() const = 0;     // of the form's display metrics
+  // Paints the form into a host preview buffer (host command 35); false when it cannot.
+  virtual bool RenderPreview(TPlugPreview& Record) {
+    (void)Record;
+    return false;
+  }
 };
 
 // The platform application object as the framework joins it to the host. The Windows build

@@ -1,0 +1,49 @@
+// TarvelPlug_x64.dll: the export and the library's start-up and shut-down.
+#include <windows.h>
+
+#include "plugin/PlugApp_win32.h"
+#include "plugin/SynthForm_win32.h"
+#include "plugin/TestPlug.h"
+
+namespace rz {
+namespace {
+
+std::unique_ptr<INotebookEditor> MakeSynthForm(TTestPlug& Plug) {
+  auto form = std::make_unique<TSynthEditorForm>(&Plug);
+  // A form without a window (no desktop) is no use; the plain editor keeps the pages then.
+  if (!form->Handle()) return nullptr;
+  return form;
+}
+
+bool GStarted = false;
+
+void StartUp() {
+  if (GStarted) return;
+  GStarted = true;
+  PlugLibraryStartup(&Win32PlugApplication());
+  SetNotebookEditorFactory(&MakeSynthForm);
+}
+
+}  // namespace
+}  // namespace rz
+
+extern "C" __declspec(dllexport) rz::TTarvelPlugObject* CreatePlugInstance(rz::TTarvelPlugHost* Host,
+                                                                           rz::TPlugPtr Tag) {
+  try {
+    rz::StartUp();
+    return (new rz::TTestPlug(Tag, Host))->Object();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved) {
+  // On FreeLibrary (Reserved null) the hooks go; at process exit nothing is touched.
+  if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr && rz::GStarted) {
+    try {
+      rz::PlugLibraryShutdown();
+    } catch (...) {
+    }
+  }
+  return TRUE;
+}
