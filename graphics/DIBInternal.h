@@ -23,6 +23,17 @@ inline void Intersect(TRect& R, const TRect& C) {
 inline bool IsEmpty(const TRect& R) { return R.Right <= R.Left || R.Bottom <= R.Top; }
 inline void Offset(TRect& R, int32_t DX, int32_t DY) { R.Left += DX, R.Right += DX, R.Top += DY, R.Bottom += DY; }
 
+// The global empty image (never released by surfaces).
+TDIBSharedImage* EmptySharedImage();
+
+// Frame Index of a strip of Count frames: (Left, 0, Left + FrameWidth, Height).
+inline TRect StripFrameRect(int32_t Width, int32_t Height, int32_t Count, int32_t Index) {
+  double w = double(Width) / (Count < 1 ? 1 : Count);
+  int32_t fw = RoundI(w + 0.4999999701976776);
+  int32_t left = Index >= 1 ? RoundI(Index * w + 0.4999999701976776) : 0;
+  return TRect{left, 0, left + fw, Height};
+}
+
 // Decodes RLE4 or RLE8 data into top-down rows of an uncompressed image. Stays inside the
 // rows and the data whatever the data says; pixels the data does not reach are left alone.
 // Returns false when the data ended before an end-of-picture code.

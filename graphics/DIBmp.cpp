@@ -154,6 +154,7 @@ struct TDIBSharedImageAccess {
 };
 
 static TDIBSharedImage* EmptyImage() { return TDIBSharedImageAccess::Empty(); }
+TDIBSharedImage* dib::EmptySharedImage() { return EmptyImage(); }
 
 // ---------------------------------------------------------------- renderer hook
 
@@ -536,12 +537,7 @@ TDIBmp::TDIBmp(const TDIB& Source, bool CopyPixels) : TDIB(Source, CopyPixels) {
 
 int32_t TDIBmp::FrameWidth() const { return FrameRectOf(0).Right; }
 
-TRect TDIBmp::FrameRectOf(int32_t Index) const {
-  double w = double(Width()) / FQVCount;
-  int32_t fw = dib::RoundI(w + 0.4999999701976776);
-  int32_t left = Index >= 1 ? dib::RoundI(Index * w + 0.4999999701976776) : 0;
-  return TRect{left, 0, left + fw, Height()};
-}
+TRect TDIBmp::FrameRectOf(int32_t Index) const { return dib::StripFrameRect(Width(), Height(), FQVCount, Index); }
 
 void TDIBmp::Assign(const TDIB* Source) {
   if (auto* s = dynamic_cast<const TDIBmp*>(Source)) {

@@ -1,0 +1,39 @@
+// One-pixel bevel borders (TQuickBorderStyle) and the legacy bevel frame styles 2 to 13 of
+// the button frames, drawn with the surface's fills. Colours of the bevel set are TColor
+// values (red lowest); they reach the surface as opaque pixels. Stateless.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/DIBmp.h"
+#include "platform/Geometry.h"
+
+namespace rz {
+
+enum TQuickBorderStyle : uint8_t {
+  bsNone, bsUnknown, bsRaised, bsRounded, bsBlack, bsSingle, bsFlatSingle, bsOpaqueSingle, bsMiterSingle,
+  bsOpaqueMiterSingle, bsColorSingle, bsColorMiterSingle, bsRoomSingle, bsDouble, bsFlatDouble, bsOpaqueDouble,
+  bsMiterDouble, bsColorDouble, bsOutlineDouble, bsOpaqueDoubleAlt
+};
+
+// Options of a vector frame, a 16-bit set.
+using TQuickBorderStyleEx = uint16_t;
+constexpr TQuickBorderStyleEx bsxSingle = 0x1, bsxDouble = 0x2, bsxDoubleAlt = 0x4, bsxDoubleOutline = 0x8,
+                              bsxRoom = 0x10, bsxOpaque = 0x20, bsxColor = 0x40, bsxMiter = 0x80,
+                              bsxBlackFill = 0x100, bsxGradient = 0x200, bsxOldRaised = 0x400,
+                              bsxOldFlat = 0x800, bsxOldRounded = 0x1000;
+
+TQuickBorderStyleEx BorderStyleToEx(TQuickBorderStyle Style);
+// The first style whose options equal Set; bsUnknown when none does.
+TQuickBorderStyle BorderStyleFromEx(TQuickBorderStyleEx Set);
+
+// TBevelColors, MakeBevelColors and BevelShade come with the colour helpers (platform/Geometry.h).
+
+void DrawBorder(TQuickBorderStyle Style, TDIB& Surface, const TRect& R, const TBevelColors& Bevel);
+
+// Legacy frame styles (values of TBtnFrameStyle): FS_Gol3D 2 to FS_GolFlatOld 13; other values
+// draw nothing. Down is the pressed look. FS_FlatBorder takes its line width from the surface's
+// metrics (1 without).
+void DrawLegacyFrame(int32_t Style, TDIB& Surface, const TRect& R, const TBevelColors& Bevel, bool Down);
+
+}  // namespace rz

@@ -1,0 +1,244 @@
+// Resample: separable filtering with precomputed taps (14-bit weights), a horizontal pass over
+// the source rows the destination needs, then a vertical pass. Pixel centres map onto pixel
+// centres: destination x samples the source at (x + 0.5 - XShift') / XFactor - 0.5.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "graphics/DIBInternal.h"
+#include "graphics/DIBmp.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define RZ_SSE2 1
+#endif
+
+namespace rz {
+
+namespace {
+
+constexpr int32_t kOne = 1 << 14;
+constexpr double kPi = 3.14159265358979323846;
+// The work buffers of one call stay below this; beyond it nothing is drawn.
+constexpr size_t kMaxWork = size_t(256) << 20;
+
+struct TTaps {
+  std::vector<int32_t> Start;   // first source index per destination pixel
+  std::vector<int32_t> Count;   // taps per destination pixel
+  std::vector<int16_t> Weight;  // Count weights each, at Offset
+  std::vector<int32_t> Offset;
+  int32_t MaxCount = 0;
+};
+
+double Cubic(double x) {  // Catmull-Rom
+  x = std::fabs(x);
+  if (x < 1) return 1.5 * x * x * x - 2.5 * x * x + 1;
+  if (x < 2) return -0.5 * x * x * x + 2.5 * x * x - 4 * x + 2;
+  return 0;
+}
+double Lanczos3(double x) {
+  x = std::fabs(x);
+  if (x < 1e-9) return 1;
+  if (x >= 3) return 0;
+  double px = kPi * x;
+  return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+// Taps for Count destination pixels starting at D0: destination pixel d samples the source
+// around (d + 0.5 - Shift) / Factor - 0.5; indices stay inside [Lo, Hi).
+bool BuildTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift, int32_t Lo, int32_t Hi,
+               uint32_t Filter) {
+  t.Start.resize(size_t(Count));
+  t.Count.resize(size_t(Count));
+  t.Offset.resize(size_t(Count));
+  t.Weight.clear();
+  t.MaxCount = 0;
+  double scale = Factor < 1 ? 1 / Factor : 1;  // widened kernels when reducing
+  std::vector<double> w;
+  for (int32_t i = 0; i < Count; ++i) {
+    double d = D0 + i;
+    w.clear();
+    int32_t first = 0;
+    if (Filter == rsNearest) {
+      first = int32_t(std::floor((d + 0.5 - Shift) / Factor));
+      w.push_back(1);
+    } else if (Filter == rsSuper) {
+      double a = (d - Shift) / Factor, b = (d + 1 - Shift) / Factor;
+      first = int32_t(std::floor(a));
+      for (int32_t s = first; s < b; ++s) w.push_back(std::max(0.0, std::min(b, s + 1.0) - std::max(a, double(s))));
+    } else {
+      double c = (d + 0.5 - Shift) / Factor - 0.5;
+      double support = Filter == rsBilinear ? 1 : Filter == rsBicubic ? 2 * scale : 3 * scale;
+      double ks = Filter == rsBilinear ? 1 : scale;
+      first = int32_t(std::floor(c - support)) + 1;
+      if (Filter == rsBilinear) first = int32_t(std::floor(c));
+      int32_t last = Filter == rsBilinear ? first + 1 : int32_t(std::ceil(c + support)) - 1;
+      for (int32_t s = first; s <= last; ++s) {
+        double x = (s - c) / ks;
+        w.push_back(Filter == rsBilinear ? std::max(0.0, 1 - std::fabs(s - c))
+                    : Filter == rsBicubic ? Cubic(x)
+                                          : Lanczos3(x));
+      }
+    }
+    // Fold taps outside the allowed range onto its edge.
+    int32_t lo = std::clamp(first, Lo, Hi - 1), hi = std::clamp(first + int32_t(w.size()) - 1, Lo, Hi - 1);
+    std::vector<double> f(size_t(hi - lo + 1), 0.0);
+    for (size_t k = 0; k < w.size(); ++k) f[size_t(std::clamp(first + int32_t(k), Lo, Hi - 1) - lo)] += w[k];
+    double sum = 0;
+    for (double v : f) sum += v;
+    if (!(std::fabs(sum) > 1e-12)) f.assign(1, 1.0), sum = 1, hi = lo;
+    t.Start[size_t(i)] = lo;
+    t.Count[size_t(i)] = hi - lo + 1;
+    t.Offset[size_t(i)] = int32_t(t.Weight.size());
+    int32_t total = 0, big = 0;
+    for (size_t k = 0; k < f.size(); ++k) {
+      int32_t q = dib::RoundI(f[k] / sum * kOne);
+      t.Weight.push_back(int16_t(std::clamp(q, -32768, 32767)));
+      total += q;
+      if (std::abs(q) > std::abs(t.Weight[size_t(t.Offset[size_t(i)]) + size_t(big)])) big = int32_t(k);
+    }
+    t.Weight[size_t(t.Offset[size_t(i)] + big)] = int16_t(t.Weight[size_t(t.Offset[size_t(i)] + big)] + (kOne - total));
+    t.MaxCount = std::max(t.MaxCount, hi - lo + 1);
+    if (t.Weight.size() > kMaxWork / 2) return false;
+  }
+  return true;
+}
+
+// Horizontal pass of one source row: Ch channels, results scaled by 2^7.
+template <int Ch>
+void HPass(const uint8_t* src, int32_t* out, const TTaps& t, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* p = src + size_t(t.Start[size_t(i)]) * Ch;
+    const int16_t* w = &t.Weight[size_t(t.Offset[size_t(i)])];
+    int32_t cnt = t.Count[size_t(i)];
+    int32_t acc[Ch] = {};
+    for (int32_t k = 0; k < cnt; ++k, p += Ch)
+      for (int c = 0; c < Ch; ++c) acc[c] += p[c] * w[k];
+    for (int c = 0; c < Ch; ++c) out[i * Ch + c] = (acc[c] + 64) >> 7;
+  }
+}
+
+// Bilinear 32-bit rows: every pixel has two taps.
+void HPass2x4(const uint8_t* src, int32_t* out, const TTaps& t, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* p = src + size_t(t.Start[size_t(i)]) * 4;
+    const int16_t* w = &t.Weight[size_t(t.Offset[size_t(i)])];
+    if (t.Count[size_t(i)] == 1) {
+      for (int c = 0; c < 4; ++c) out[i * 4 + c] = (p[c] * kOne + 64) >> 7;
+      continue;
+    }
+    int32_t w0 = w[0], w1 = w[1];
+    for (int c = 0; c < 4; ++c) out[i * 4 + c] = (p[c] * w0 + p[c + 4] * w1 + 64) >> 7;
+  }
+}
+
+}  // namespace
+
+void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, double XFactor, double YFactor,
+                    double XShift, double YShift, uint32_t Flags) {
+  if (Empty() || Dest.Empty() || !(XFactor > 0) || !(YFactor > 0) || !std::isfinite(XFactor) ||
+      !std::isfinite(YFactor))
+    return;
+  int32_t bits = FBitCount;
+  if ((bits != 8 && bits != 24 && bits != 32) || Dest.FBitCount != bits) return;
+  uint32_t filter = Flags & 0x1F;
+  filter = filter & (~filter + 1);  // lowest filter bit
+  if (!filter) filter = rsNearest;
+  PBits();
+
+  if (Flags & (rsZeroBorder | rsReplicateBorder)) {
+    // A margin of three pixels so that the filter sees no hard edge.
+    int32_t w = SrcRect.Right - SrcRect.Left, h = SrcRect.Bottom - SrcRect.Top;
+    if (w <= 0 || h <= 0) return;
+    TDIB tmp(w + 6, h + 6, bits, true);
+    tmp.FillRect(tmp.ClientRect(), 0, 256);
+    CopyWithBorder(tmp, 3, 3, SrcRect, TRect{3, 3, 3, 3}, (Flags & rsReplicateBorder) != 0);
+    tmp.Resample(Dest, tmp.ClientRect(), DstRect, XFactor, YFactor, XShift - 3 * XFactor, YShift - 3 * YFactor,
+                 Flags & ~uint32_t(rsZeroBorder | rsReplicateBorder));
+    return;
+  }
+
+  // Destination area, clipped; source mapping in buffer coordinates of both surfaces.
+  TRect d = DstRect;
+  if (!Dest.ClipRectTo(d)) return;
+  double xs = XShift - SrcRect.Left * XFactor + DstRect.Left;
+  double ys = YShift - SrcRect.Top * YFactor + DstRect.Top;
+  // The source region the taps may read: the rectangle itself with sub-pixel edges (frames of a
+  // strip never bleed into each other), else the whole picture.
+  TRect region = (Flags & rsSubPixelEdges) ? SrcRect : TRect{-FOffsetX, -FOffsetY, FWidth - FOffsetX, FHeight - FOffsetY};
+  dib::Intersect(region, TRect{-FOffsetX, -FOffsetY, FWidth - FOffsetX, FHeight - FOffsetY});
+  if (dib::IsEmpty(region)) return;
+  int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
+  TTaps tx, ty;
+  if (!BuildTaps(tx, d.Left, dw, XFactor, xs, region.Left, region.Right, filter)) return;
+  if (!BuildTaps(ty, d.Top, dh, YFactor, ys, region.Top, region.Bottom, filter)) return;
+  int32_t ch = bits / 8;
+
+  if (filter == rsNearest) {
+    for (int32_t y = 0; y < dh; ++y) {
+      const uint8_t* srow = PixelAddr(0, ty.Start[size_t(y)]);
+      uint8_t* drow = Dest.PixelAddr(d.Left, d.Top + y);
+      if (ch == 4) {
+        const uint32_t* s4 = reinterpret_cast<const uint32_t*>(srow);
+        uint32_t* d4 = reinterpret_cast<uint32_t*>(drow);
+        for (int32_t x = 0; x < dw; ++x) d4[x] = s4[tx.Start[size_t(x)]];
+      } else {
+        for (int32_t x = 0; x < dw; ++x) std::memcpy(drow + x * ch, srow + int64_t(tx.Start[size_t(x)]) * ch, size_t(ch));
+      }
+    }
+    return;
+  }
+
+  // Horizontal pass over the source rows the vertical taps reach.
+  int32_t r0 = ty.Start[0], r1 = ty.Start[0];
+  for (int32_t y = 0; y < dh; ++y) {
+    r0 = std::min(r0, ty.Start[size_t(y)]);
+    r1 = std::max(r1, ty.Start[size_t(y)] + ty.Count[size_t(y)]);
+  }
+  size_t rowLen = size_t(dw) * size_t(ch);
+  size_t need = size_t(r1 - r0) * rowLen;
+  if (need > kMaxWork / 4) return;
+  std::vector<int32_t> mid;
+  try {
+    mid.resize(need);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  bool twoTap = filter == rsBilinear && ch == 4;
+  for (int32_t r = r0; r < r1; ++r) {
+    const uint8_t* s = PixelAddr(0, r);
+    int32_t* o = &mid[size_t(r - r0) * rowLen];
+    if (twoTap)
+      HPass2x4(s, o, tx, dw);
+    else if (ch == 4)
+      HPass<4>(s, o, tx, dw);
+    else if (ch == 3)
+      HPass<3>(s, o, tx, dw);
+    else
+      HPass<1>(s, o, tx, dw);
+  }
+  // Vertical pass; premultiplied colours stay at or below their alpha.
+  bool clampToAlpha = ch == 4 && FPremultiplied;
+  std::vector<int32_t> acc(rowLen);
+  for (int32_t y = 0; y < dh; ++y) {
+    int32_t cnt = ty.Count[size_t(y)];
+    const int16_t* w = &ty.Weight[size_t(ty.Offset[size_t(y)])];
+    const int32_t* m = &mid[size_t(ty.Start[size_t(y)] - r0) * rowLen];
+    std::fill(acc.begin(), acc.end(), 1 << 20);
+    for (int32_t k = 0; k < cnt; ++k, m += rowLen) {
+      int32_t wk = w[k];
+      for (size_t i = 0; i < rowLen; ++i) acc[i] += m[i] * wk;
+    }
+    uint8_t* drow = Dest.PixelAddr(d.Left, d.Top + y);
+    for (size_t i = 0; i < rowLen; ++i) drow[i] = uint8_t(std::clamp(acc[i] >> 21, 0, 255));
+    if (clampToAlpha)
+      for (int32_t x = 0; x < dw; ++x) {
+        uint8_t* p = drow + 4 * x;
+        p[0] = std::min(p[0], p[3]), p[1] = std::min(p[1], p[3]), p[2] = std::min(p[2], p[3]);
+      }
+  }
+}
+
+}  // namespace rz
