@@ -10,8 +10,9 @@ namespace rz {
 
 std::u16string Utf8ToUtf16(std::string_view s);
 std::string Utf16ToUtf8(std::u16string_view s);
-// Writes at most Size bytes including the terminating zero (nothing when Size is 0); a sequence
-// that does not fit whole is left out. Returns the bytes written without the zero.
+// Writes at most Size bytes including the terminating zero (nothing when Size is 0 or Dest is
+// null). The text is cut before the first sequence that does not fit whole, so the buffer holds a
+// prefix of the full conversion. Returns the bytes written without the zero.
 size_t Utf16ToUtf8Buf(std::u16string_view s, char* Dest, size_t Size);
 // Convenience for literals and narrow ASCII text.
 std::u16string U16(std::string_view ascii_or_utf8);
