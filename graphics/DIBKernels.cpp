@@ -388,7 +388,9 @@ void TDIB::DrawComposite(TDIB& Second, int32_t SecondX, int32_t SecondY, TDIB& D
   if (!ClipCopy(Dest, X, Y, s)) return;
   SecondX += X - x0, SecondY += Y - y0;
   if (!FPremultiplied) AlphaType += 6;
-  bool premul = AlphaType >= 6;
+  // Types 6 to 11 take colours that still need their alpha applied (a surface that is not
+  // premultiplied); 0 to 5 take them as stored.
+  bool applyAlpha = AlphaType >= 6;
   int32_t op = AlphaType % 6;
   uint32_t a1 = uint32_t(std::clamp(Alpha1, 0, 255)), a2 = uint32_t(std::clamp(Alpha2, 0, 255));
   int32_t w = s.Right - s.Left, h = s.Bottom - s.Top;
@@ -404,7 +406,7 @@ void TDIB::DrawComposite(TDIB& Second, int32_t SecondX, int32_t SecondY, TDIB& D
       uint32_t sc[4], bc[4];
       for (int c = 0; c < 3; ++c) {
         uint32_t s0 = Div255(sp[c] * a1), b0 = Div255(bp[c] * a2);
-        if (!premul && four) s0 = Div255(s0 * sp[3]), b0 = Div255(b0 * bp[3]);
+        if (applyAlpha && four) s0 = Div255(s0 * sp[3]), b0 = Div255(b0 * bp[3]);
         sc[c] = s0, bc[c] = b0;
       }
       sc[3] = sa, bc[3] = ba;
