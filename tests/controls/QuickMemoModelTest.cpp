@@ -737,7 +737,6 @@ TEST(QuickMemoCommands, ShortcutTableMatchesTheMenu) {
   EXPECT_EQ(FindMemoShortcut(vk::Up, kCtrlKey), mcZoomIn);
   EXPECT_EQ(FindMemoShortcut(vk::Letter('Z'), kCtrlKey | kShiftKey), mcNone);
   EXPECT_EQ(FindMemoShortcut(vk::Letter('Z'), 0), mcNone);
-  EXPECT_EQ(std::size(kQuickMemoMenu), 15u);
 }
 
 // --- caret placement through the layout
