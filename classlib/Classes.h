@@ -186,6 +186,8 @@ class TComponent : public TPersistent {
   // Marks the start of reading (the reader calls this before any property is set).
   virtual void BeginLoading() { FComponentState |= csLoading | csReading; }
   void EndReading() { FComponentState &= ~csReading; }
+  // Leaves the loading state without Loaded (a read that failed).
+  void CancelLoading() { FComponentState &= ~(csLoading | csReading); }
 
   virtual void Loaded();
   virtual void Notification(TComponent* AComponent, TOperation Operation);
@@ -198,12 +200,14 @@ class TComponent : public TPersistent {
   void SetComponentStateBits(TComponentState Bits, bool On) {
     if (On) FComponentState |= Bits; else FComponentState &= ~Bits;
   }
+  // Free notifications, owned components, leaving the owner: once, from the first destructor
+  // that calls it (library classes call it first thing, while their own members still exist).
+  void RunDestruction();
 
  private:
   void Insert(TComponent* C);
   void Remove(TComponent* C);
   void RemoveNotification(TComponent* C);
-  void RunDestruction();
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;

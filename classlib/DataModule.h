@@ -5,6 +5,7 @@
 #pragma once
 
 #include "classlib/Classes.h"
+#include "classlib/Create.h"
 #include "classlib/Streaming.h"
 #include "classlib/TypInfo.h"
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "classlib/Controls.h"
+#include "classlib/Create.h"
 #include "classlib/DataModule.h"
 
 namespace rz {

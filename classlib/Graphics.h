@@ -43,9 +43,8 @@ using TFontStyles = uint8_t;  // bits: fsBold, fsItalic, fsUnderline, fsStrikeOu
 constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
 
 class TFont : public TPersistent {
+  RZ_DECLARE_CLASS(TFont)
  public:
-  static const TClassInfo& StaticClass();
-  const TClassInfo* ClassType() const override { return &StaticClass(); }
   TFont();
   ~TFont() override;
 

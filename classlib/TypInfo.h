@@ -68,9 +68,10 @@ struct TPropInfo {
   std::function<void(TObject*, TComponent*)> SetComp;
   std::function<const TClassInfo*()> CompClass;
   const std::type_info* EventSig = nullptr;           // Event
-  std::function<void(TObject*, const void*)> SetEvent;  // takes a TMethodEvent<Sig>*
+  // Binds the event of Inst to method M of Root (M null: clears it).
+  std::function<void(TObject* Inst, TObject* Root, const TMethodInfo* M)> BindEvent;
+  std::function<bool(const TObject* Inst, TObject* Root, const TMethodInfo& M)> EventIs;
   std::function<bool(const TObject*)> EventAssigned;
-  std::function<const void*(const TObject*)> EventObject;
 
   TPropInfo& Default(int64_t V) { DefaultOrd = V; return *this; }
   TPropInfo& DefaultF(double V) { DefaultFloat = V; return *this; }
@@ -223,9 +224,17 @@ class TClassBuilder {
     TPropInfo& p = Add(Name);
     p.Kind = TPropKind::Event;
     p.EventSig = &typeid(typename detail::IsEvent<E>::Sig);
-    p.SetEvent = [Member](TObject* o, const void* ev) { static_cast<T*>(o)->*Member = *static_cast<const E*>(ev); };
+    p.BindEvent = [Member](TObject* o, TObject* root, const TMethodInfo* m) {
+      E ev;
+      if (m) m->Bind(root, &ev);
+      static_cast<T*>(o)->*Member = ev;
+    };
+    p.EventIs = [Member](const TObject* o, TObject* root, const TMethodInfo& m) {
+      E ev;
+      m.Bind(root, &ev);
+      return static_cast<const T*>(o)->*Member == ev;
+    };
     p.EventAssigned = [Member](const TObject* o) { return (static_cast<const T*>(o)->*Member).Assigned(); };
-    p.EventObject = [Member](const TObject* o) { return (static_cast<const T*>(o)->*Member).Object(); };
     return p;
   }
 

@@ -1,0 +1,353 @@
+#include "classlib/Classes.h"
+
+#include <algorithm>
+#include <map>
+
+#include "classlib/Streaming.h"
+#include "classlib/TypInfo.h"
+#include "platform/Strings.h"
+
+namespace rz {
+
+EReadError::EReadError(std::string Resource, int Line, std::string Property, std::string Reason)
+    : EStreamError(Resource + "(" + std::to_string(Line) + "): error reading " +
+                   (Property.empty() ? std::string("resource") : Property) + ": " + Reason),
+      FResource(std::move(Resource)),
+      FProperty(std::move(Property)),
+      FReason(std::move(Reason)),
+      FLine(Line) {}
+
+// --- TObject
+
+TObject::~TObject() {
+  for (TDestroyGuard* g = FGuards; g; g = g->FNext) g->FObj = nullptr;
+}
+
+std::string TObject::ClassName() const { return ClassType()->Name; }
+
+bool TObject::InheritsFrom(const TClassInfo& C) const { return ClassType()->InheritsFrom(&C); }
+
+void TObject::Free() {
+  BeforeDestruction();
+  delete this;
+}
+
+TDestroyGuard::TDestroyGuard(TObject* Obj) : FObj(Obj) {
+  if (Obj) {
+    FNext = Obj->FGuards;
+    Obj->FGuards = this;
+  }
+}
+
+TDestroyGuard::~TDestroyGuard() {
+  if (!FObj) return;
+  for (TDestroyGuard** p = &FObj->FGuards; *p; p = &(*p)->FNext) {
+    if (*p == this) {
+      *p = FNext;
+      break;
+    }
+  }
+}
+
+// --- TPersistent
+
+void TPersistent::Assign(const TPersistent* Source) {
+  if (Source) {
+    Source->AssignTo(this);
+    return;
+  }
+  throw EComponentError("Cannot assign nil to a " + ClassName());
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) const {
+  throw EComponentError("Cannot assign a " + ClassName() + " to a " + Dest->ClassName());
+}
+
+// --- identifiers
+
+static bool IsIdentStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+bool IsValidIdent(std::u16string_view S) {
+  if (S.empty() || !IsIdentStart(S[0])) return false;
+  for (char16_t c : S)
+    if (!IsIdentStart(c) && !(c >= u'0' && c <= u'9')) return false;
+  return true;
+}
+
+template <class C>
+static C Lower(C c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<C>(c + 32) : c;
+}
+
+bool SameText(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (Lower(A[i]) != Lower(B[i])) return false;
+  return true;
+}
+
+bool SameText(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (Lower(A[i]) != Lower(B[i])) return false;
+  return true;
+}
+
+// --- TComponent
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() { RunDestruction(); }
+
+void TComponent::BeforeDestruction() {
+  if (!(FComponentState & csDestroying)) Destroying();
+}
+
+// Runs once, from the most-derived class that gets there first: the derived destructors of the
+// library call it early so that owned components go while the owner is still whole.
+void TComponent::RunDestruction() {
+  if (FDestructionRun) return;
+  FDestructionRun = true;
+  if (!(FComponentState & csDestroying)) Destroying();
+  // Tell everyone who holds a reference, then forget them.
+  while (!FFreeNotifies.empty()) {
+    TComponent* c = FFreeNotifies.back();
+    FFreeNotifies.pop_back();
+    auto& back = c->FFreeNotifies;
+    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+    c->Notification(this, opRemove);
+  }
+  RemovePendingReferences(this);
+  DestroyComponents();
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
+void TComponent::Destroying() {
+  if (FComponentState & csDestroying) return;
+  FComponentState |= csDestroying;
+  for (TComponent* c : FComponents) c->Destroying();
+}
+
+void TComponent::DestroyComponents() {
+  // Last owned first; each is unlinked before it goes so it does not call back into the list.
+  while (!FComponents.empty()) {
+    TComponent* c = FComponents.back();
+    Remove(c);
+    c->Free();
+  }
+}
+
+int TComponent::ComponentIndex() const {
+  if (!FOwner) return -1;
+  auto& v = FOwner->FComponents;
+  auto it = std::find(v.begin(), v.end(), this);
+  return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+TComponent* TComponent::FindComponent(std::u16string_view AName) const {
+  if (AName.empty()) return nullptr;
+  for (TComponent* c : FComponents)
+    if (SameText(c->FName, AName)) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner == this) return;
+  if (!AComponent->FName.empty()) ValidateRename(AComponent, u"", AComponent->FName);
+  if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+  Insert(AComponent);
+  Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+  if (!AComponent || AComponent->FOwner != this) return;
+  Notification(AComponent, opRemove);
+  Remove(AComponent);
+}
+
+void TComponent::Insert(TComponent* C) {
+  FComponents.push_back(C);
+  C->FOwner = this;
+}
+
+void TComponent::Remove(TComponent* C) {
+  auto it = std::find(FComponents.begin(), FComponents.end(), C);
+  if (it != FComponents.end()) FComponents.erase(it);
+  C->FOwner = nullptr;
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const std::u16string& CurName,
+                                const std::u16string& NewName) {
+  if (AComponent && !SameText(CurName, NewName) && FindComponent(NewName))
+    throw EComponentError("A component named " + Utf16ToUtf8(NewName) + " already exists");
+}
+
+void TComponent::SetName(const std::u16string& NewName) {
+  if (FName == NewName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName))
+    throw EComponentError("\"" + Utf16ToUtf8(NewName) + "\" is not a valid component name");
+  if (FOwner) FOwner->ValidateRename(this, FName, NewName);
+  FName = NewName;
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+  SetComponentStateBits(csDesigning, Value);
+  if (SetChildren)
+    for (TComponent* c : FComponents) c->SetDesigning(Value, true);
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+  if (!AComponent || AComponent == this) return;
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+    FFreeNotifies.push_back(AComponent);
+    AComponent->FFreeNotifies.push_back(this);
+  }
+  FComponentState |= csFreeNotification;
+}
+
+void TComponent::RemoveNotification(TComponent* C) {
+  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), C), FFreeNotifies.end());
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+  if (!AComponent) return;
+  RemoveNotification(AComponent);
+  AComponent->RemoveNotification(this);
+}
+
+void TComponent::SetParentComponent(TComponent* Value) {
+  if (Value)
+    throw EComponentError(ClassName() + " cannot be placed inside " + Value->ClassName());
+}
+
+void TComponent::Loaded() { FComponentState &= ~(csLoading | csReading); }
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+  // Owned components hear about each other (a form's controls drop references to a menu of the
+  // same form); copy first, a handler may change the list.
+  if (FComponents.empty()) return;
+  std::vector<TComponent*> copy = FComponents;
+  for (TComponent* c : copy)
+    if (c != AComponent) c->Notification(AComponent, Operation);
+}
+
+// --- class information
+
+namespace {
+std::map<std::string, const TClassInfo*, std::less<>>& Classes() {
+  static std::map<std::string, const TClassInfo*, std::less<>> m;
+  return m;
+}
+std::string LowerAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = Lower(c);
+  return r;
+}
+}  // namespace
+
+TClassInfo* detail::NewClassInfo(const char* Name, const TClassInfo* Parent) {
+  auto* i = new TClassInfo;  // lives for the process, as class information does
+  i->Name = Name;
+  i->Parent = Parent;
+  return i;
+}
+
+void RegisterClass(const TClassInfo& C) { Classes()[LowerAscii(C.Name)] = &C; }
+
+const TClassInfo* FindClass(std::string_view Name) {
+  auto& m = Classes();
+  auto it = m.find(LowerAscii(Name));
+  return it == m.end() ? nullptr : it->second;
+}
+
+const TPropInfo* TClassInfo::FindProp(std::string_view N) const {
+  for (const TClassInfo* c = this; c; c = c->Parent)
+    for (auto it = c->Props.rbegin(); it != c->Props.rend(); ++it)
+      if (SameText(it->Name, N)) return &*it;
+  return nullptr;
+}
+
+const TMethodInfo* TClassInfo::FindMethod(std::string_view N) const {
+  for (const TClassInfo* c = this; c; c = c->Parent)
+    for (auto& m : c->Methods)
+      if (SameText(m.Name, N)) return &m;
+  return nullptr;
+}
+
+const TFieldInfo* TClassInfo::FindField(std::string_view N) const {
+  for (const TClassInfo* c = this; c; c = c->Parent)
+    for (auto& f : c->Fields)
+      if (SameText(f.Name, N)) return &f;
+  return nullptr;
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo* C) const {
+  for (const TClassInfo* c = this; c; c = c->Parent)
+    if (c == C) return true;
+  return false;
+}
+
+std::vector<const TPropInfo*> TClassInfo::AllProps() const {
+  std::vector<const TClassInfo*> chain;
+  for (const TClassInfo* c = this; c; c = c->Parent) chain.push_back(c);
+  std::vector<const TPropInfo*> out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (auto& p : (*it)->Props) {
+      // A redeclared property replaces the ancestor's.
+      auto same = std::find_if(out.begin(), out.end(), [&](const TPropInfo* q) { return SameText(q->Name, p.Name); });
+      if (same != out.end()) *same = &p;
+      else out.push_back(&p);
+    }
+  return out;
+}
+
+// The three root classes are written out by hand: TObject has no base to name.
+const TClassInfo& TObject::StaticClass() {
+  static const TClassInfo* info = [] {
+    TClassInfo* i = detail::NewClassInfo("TObject", nullptr);
+    RegisterClass(*i);
+    return i;
+  }();
+  return *info;
+}
+
+const TClassInfo& TPersistent::StaticClass() {
+  static const TClassInfo* info = [] {
+    TClassInfo* i = detail::NewClassInfo("TPersistent", &TObject::StaticClass());
+    RegisterClass(*i);
+    return i;
+  }();
+  return *info;
+}
+
+const TClassInfo& TComponent::StaticClass() {
+  static const TClassInfo* info = [] {
+    TClassInfo* i = detail::NewClassInfo("TComponent", &TPersistent::StaticClass());
+    TPropInfo name;
+    name.Name = "Name";
+    name.Kind = TPropKind::String;
+    name.GetStr = [](const TObject* o) { return static_cast<const TComponent*>(o)->Name(); };
+    name.SetStr = [](TObject* o, const std::u16string& v) { static_cast<TComponent*>(o)->SetName(v); };
+    name.HasDefaultString = true;
+    i->Props.push_back(std::move(name));
+    TPropInfo tag;
+    tag.Name = "Tag";
+    tag.Kind = TPropKind::Integer;
+    tag.MinValue = INT32_MIN;
+    tag.MaxValue = INT32_MAX;
+    tag.DefaultOrd = 0;
+    tag.GetOrd = [](const TObject* o) { return static_cast<int64_t>(static_cast<const TComponent*>(o)->Tag()); };
+    tag.SetOrd = [](TObject* o, int64_t v) { static_cast<TComponent*>(o)->SetTag(static_cast<intptr_t>(v)); };
+    i->Props.push_back(std::move(tag));
+    RegisterClass(*i);
+    return i;
+  }();
+  return *info;
+}
+
+}  // namespace rz
