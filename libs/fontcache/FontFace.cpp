@@ -1,0 +1,511 @@
+#include "libs/fontcache/FontFace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Strings.h"
+
+// stb_truetype follows offsets without looking at the file's size; everything it reads is
+// checked (or repaired) below before it runs. Its asserts would only stop the process on data
+// we already refuse, so they are off.
+#define STBTT_assert(x) ((void)0)
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#include "stb_truetype.h"
+
+namespace rz::fontcache {
+
+namespace {
+
+constexpr size_t kMaxFileSize = 64u << 20;
+constexpr int kMaxComponentDepth = 8;
+constexpr int kMaxGlyphPoints = 20000;
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+int16_t S16(const uint8_t* p) { return int16_t(U16(p)); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+void Put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
+void Put32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); }
+
+struct TTable {
+  uint32_t Off = 0, Len = 0;
+  explicit operator bool() const { return Off != 0; }
+};
+
+struct TBox {
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  bool Empty = true;
+  int Points = 0;  // points stb will produce, components included
+  void Add(double X, double Y) {
+    if (Empty) { X1 = X2 = X; Y1 = Y2 = Y; Empty = false; return; }
+    X1 = std::min(X1, X); X2 = std::max(X2, X); Y1 = std::min(Y1, Y); Y2 = std::max(Y2, Y);
+  }
+};
+
+}  // namespace
+
+struct TFontFace::TState {
+  stbtt_fontinfo Info{};
+  TTable Head, Hhea, Hmtx, Maxp, Cmap, Loca, Glyf, Cff, Kern, Gpos, Os2;
+  int LocaFormat = 0;
+  int CffGlyphs = 0;
+  uint32_t SymbolBase = 0;  // a symbol cmap maps codes at 0xF000 + code
+  mutable std::vector<TBox> Boxes;  // per glyph, filled by the check
+};
+
+TFontFace::TFontFace() : S(std::make_unique<TState>()) {}
+TFontFace::~TFontFace() = default;
+
+std::shared_ptr<TFontFace> TFontFace::FromFile(const std::string& Utf8Path, int Index) {
+#ifdef _WIN32
+  FILE* f = _wfopen(reinterpret_cast<const wchar_t*>(Utf8ToUtf16(Utf8Path).c_str()), L"rb");
+#else
+  FILE* f = std::fopen(Utf8Path.c_str(), "rb");
+#endif
+  if (!f) return nullptr;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (bytes.size() + n > kMaxFileSize) { std::fclose(f); return nullptr; }
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  std::fclose(f);
+  return FromMemory(std::move(bytes), Index);
+}
+
+std::shared_ptr<TFontFace> TFontFace::FromMemory(std::vector<uint8_t> Bytes, int Index) {
+  if (Bytes.size() > kMaxFileSize || Bytes.size() < 12) return nullptr;
+  std::shared_ptr<TFontFace> face(new TFontFace());
+  face->FData = std::move(Bytes);
+  if (!face->Init(Index)) return nullptr;
+  return face;
+}
+
+bool TFontFace::Init(int Index) {
+  uint8_t* d = FData.data();
+  const uint64_t size = FData.size();
+  uint64_t fs = 0;
+  if (std::memcmp(d, "ttcf", 4) == 0) {
+    const uint32_t count = U32(d + 8);
+    if (Index < 0 || uint64_t(Index) >= count || 12 + 4 * uint64_t(Index) + 4 > size) return false;
+    fs = U32(d + 12 + 4 * Index);
+  } else if (Index != 0) {
+    return false;
+  }
+  if (fs + 12 > size) return false;
+  const uint32_t version = U32(d + fs);
+  if (version != 0x00010000 && version != 0x74727565 /*true*/ && version != 0x4F54544F /*OTTO*/) return false;
+  const uint32_t numTables = U16(d + fs + 4);
+  if (fs + 12 + 16 * uint64_t(numTables) > size) return false;
+
+  // A table that does not lie inside the file is hidden from stb by clearing its tag.
+  auto& s = *S;
+  for (uint32_t i = 0; i < numTables; ++i) {
+    uint8_t* rec = d + fs + 12 + 16 * i;
+    const uint32_t off = U32(rec + 8), len = U32(rec + 12);
+    if (off == 0 || uint64_t(off) + len > size) { std::memset(rec, 0, 4); continue; }
+    struct { const char* Tag; TTable* T; } known[] = {
+        {"head", &s.Head}, {"hhea", &s.Hhea}, {"hmtx", &s.Hmtx}, {"maxp", &s.Maxp}, {"cmap", &s.Cmap},
+        {"loca", &s.Loca}, {"glyf", &s.Glyf}, {"CFF ", &s.Cff},  {"kern", &s.Kern}, {"GPOS", &s.Gpos},
+        {"OS/2", &s.Os2}};
+    for (auto& k : known)
+      if (std::memcmp(rec, k.Tag, 4) == 0) {
+        if (*k.T) std::memset(rec, 0, 4);  // stb takes the first of duplicates; so do we
+        else *k.T = TTable{off, len};
+      }
+  }
+  if (!s.Head || s.Head.Len < 54 || !s.Hhea || s.Hhea.Len < 36 || !s.Hmtx || !s.Maxp || s.Maxp.Len < 6 ||
+      !s.Cmap || s.Cmap.Len < 4)
+    return false;
+  FUnitsPerEm = U16(d + s.Head.Off + 18);
+  if (FUnitsPerEm < 16 || FUnitsPerEm > 16384) return false;
+  FNumGlyphs = U16(d + s.Maxp.Off + 4);
+
+  // Horizontal metrics: stb indexes hmtx by numOfLongHorMetrics and the glyph count.
+  uint32_t numLong = std::min<uint32_t>(U16(d + s.Hhea.Off + 34), FNumGlyphs);
+  numLong = std::min<uint32_t>(numLong, s.Hmtx.Len / 4);
+  if (numLong == 0) return false;
+  FNumGlyphs = int(std::min<uint64_t>(FNumGlyphs, numLong + (s.Hmtx.Len - 4 * numLong) / 2));
+
+  stbtt_fontinfo& info = s.Info;
+  info.data = d;
+  info.fontstart = int(fs);
+  info.head = int(s.Head.Off);
+  info.hhea = int(s.Hhea.Off);
+  info.hmtx = int(s.Hmtx.Off);
+  info.svg = -1;
+  info.cff = stbtt__new_buf(nullptr, 0);
+  info.fontdicts = info.fdselect = info.subrs = info.gsubrs = info.charstrings = stbtt__new_buf(nullptr, 0);
+
+  if (s.Glyf) {
+    if (!s.Loca) return false;
+    s.LocaFormat = S16(d + s.Head.Off + 50);
+    if (s.LocaFormat != 0 && s.LocaFormat != 1) return false;
+    const uint32_t entries = s.Loca.Len / (s.LocaFormat ? 4 : 2);
+    if (entries < 2) return false;
+    FNumGlyphs = std::min<int>(FNumGlyphs, int(entries - 1));
+    info.loca = int(s.Loca.Off);
+    info.glyf = int(s.Glyf.Off);
+    info.indexToLocFormat = s.LocaFormat;
+  } else {
+    if (!s.Cff || s.Cff.Len < 4) return false;
+    FCff = true;
+    // As stb's own set-up, but with the table's real size so that every read stays inside.
+    info.cff = stbtt__new_buf(d + s.Cff.Off, s.Cff.Len);
+    stbtt__buf b = info.cff;
+    stbtt__buf_skip(&b, 2);
+    stbtt__buf_seek(&b, stbtt__buf_get8(&b));
+    stbtt__cff_get_index(&b);
+    stbtt__buf topdictidx = stbtt__cff_get_index(&b);
+    if (topdictidx.size < 2 || stbtt__buf_get16(&topdictidx) == 0) return false;
+    stbtt__buf_seek(&topdictidx, 0);
+    stbtt__buf topdict = stbtt__cff_index_get(topdictidx, 0);
+    stbtt__cff_get_index(&b);
+    info.gsubrs = stbtt__cff_get_index(&b);
+    stbtt_uint32 cstype = 2, charstrings = 0, fdarrayoff = 0, fdselectoff = 0;
+    stbtt__dict_get_ints(&topdict, 17, 1, &charstrings);
+    stbtt__dict_get_ints(&topdict, 0x100 | 6, 1, &cstype);
+    stbtt__dict_get_ints(&topdict, 0x100 | 36, 1, &fdarrayoff);
+    stbtt__dict_get_ints(&topdict, 0x100 | 37, 1, &fdselectoff);
+    info.subrs = stbtt__get_subrs(b, topdict);
+    if (cstype != 2 || charstrings == 0 || charstrings >= s.Cff.Len) return false;
+    if (fdarrayoff) {
+      if (!fdselectoff || fdarrayoff >= s.Cff.Len || fdselectoff >= s.Cff.Len) return false;
+      stbtt__buf_seek(&b, int(fdarrayoff));
+      info.fontdicts = stbtt__cff_get_index(&b);
+      info.fdselect = stbtt__buf_range(&b, int(fdselectoff), int(b.size - fdselectoff));
+    }
+    stbtt__buf_seek(&b, int(charstrings));
+    info.charstrings = stbtt__cff_get_index(&b);
+    stbtt__buf cs = info.charstrings;
+    s.CffGlyphs = cs.size >= 2 ? stbtt__buf_get16(&cs) : 0;
+    FNumGlyphs = std::min(FNumGlyphs, s.CffGlyphs);
+  }
+  if (FNumGlyphs < 1) return false;
+  // stb reads the glyph count from maxp; keep it in step with what the tables hold.
+  Put16(d + s.Maxp.Off + 4, uint32_t(FNumGlyphs));
+  Put16(d + s.Hhea.Off + 34, numLong);
+  info.numGlyphs = FNumGlyphs;
+
+  // Character map: the first usable subtable in order of preference, repaired to stay inside.
+  const uint8_t* cm = d + s.Cmap.Off;
+  const uint64_t cmEnd = uint64_t(s.Cmap.Off) + s.Cmap.Len;
+  const uint32_t nsub = U16(cm + 2);
+  if (4 + 8 * uint64_t(nsub) > s.Cmap.Len) return false;
+  auto subtable = [&](int platform, int encoding) -> uint32_t {
+    for (uint32_t i = 0; i < nsub; ++i) {
+      const uint8_t* rec = cm + 4 + 8 * i;
+      if (U16(rec) != platform || (encoding >= 0 && U16(rec + 2) != encoding)) continue;
+      const uint64_t off = uint64_t(s.Cmap.Off) + U32(rec + 4);
+      if (off + 4 > cmEnd) continue;
+      const uint32_t format = U16(d + off);
+      if (format == 0 && off + 262 <= cmEnd) return uint32_t(off);
+      if ((format == 4 || format == 6) && off + 16 <= cmEnd) return uint32_t(off);
+      if ((format == 12 || format == 13) && off + 16 <= cmEnd) return uint32_t(off);
+    }
+    return 0;
+  };
+  uint32_t im = subtable(3, 10);
+  if (!im) im = subtable(3, 1);
+  if (!im) im = subtable(0, -1);
+  if (!im && (im = subtable(3, 0)) != 0) s.SymbolBase = 0xF000;
+  if (!im) return false;
+  uint8_t* t = d + im;
+  const uint64_t avail = cmEnd - im;
+  switch (U16(t)) {
+    case 0: Put16(t + 2, 262); break;
+    case 6: {
+      const uint64_t count = U16(t + 8);
+      Put16(t + 8, uint32_t(std::min<uint64_t>(count, (avail - 10) / 2)));
+      break;
+    }
+    case 4: {
+      const uint32_t seg = U16(t + 6) / 2;
+      if (seg == 0 || 16 + 8 * uint64_t(seg) > avail) return false;
+      uint32_t range = 1, sel = 0;
+      while (range * 2 <= seg) { range *= 2; ++sel; }
+      Put16(t + 8, range * 2);
+      Put16(t + 10, sel);
+      Put16(t + 12, 2 * seg - range * 2);
+      for (uint32_t i = 0; i < seg; ++i) {
+        const uint32_t end = U16(t + 14 + 2 * i), start = U16(t + 16 + 2 * seg + 2 * i);
+        uint8_t* ro = t + 16 + 6 * seg + 2 * i;
+        const uint32_t rangeOffset = U16(ro);
+        if (rangeOffset == 0) continue;
+        // The glyph array is addressed from the range offset's own position.
+        const uint64_t last = uint64_t(16 + 6 * seg + 2 * i) + rangeOffset + (end >= start ? end - start : 0) * 2 + 2;
+        if (end < start || last > avail) Put16(ro, 0);
+      }
+      break;
+    }
+    default: {  // 12, 13
+      const uint64_t groups = U32(t + 12);
+      Put32(t + 12, uint32_t(std::min<uint64_t>(groups, (avail - 16) / 12)));
+      break;
+    }
+  }
+  info.index_map = int(im);
+
+  // Kerning: the first kern subtable (stb reads only that one) and GPOS pair adjustments.
+  if (s.Kern && s.Kern.Len >= 18) {
+    uint8_t* k = d + s.Kern.Off;
+    Put16(k + 10, uint32_t(std::min<uint64_t>(U16(k + 10), (s.Kern.Len - 18) / 6)));
+    info.kern = int(s.Kern.Off);
+  }
+  if (s.Gpos) {
+    // Walks exactly what stb's pair lookup walks; any record outside the table disables GPOS.
+    const uint8_t* g = d + s.Gpos.Off;
+    const uint64_t glen = s.Gpos.Len;
+    auto in = [&](uint64_t off, uint64_t n) { return off + n <= glen; };
+    bool ok = in(0, 10) && U16(g) == 1 && U16(g + 2) == 0;
+    if (ok) {
+      const uint64_t ll = U16(g + 8);
+      ok = in(ll, 2);
+      const uint32_t lookups = ok ? U16(g + ll) : 0;
+      ok = ok && in(ll + 2, 2 * uint64_t(lookups));
+      for (uint32_t i = 0; ok && i < lookups; ++i) {
+        const uint64_t lt = ll + U16(g + ll + 2 + 2 * i);
+        if (!in(lt, 6)) { ok = false; break; }
+        if (U16(g + lt) != 2) continue;
+        const uint32_t subs = U16(g + lt + 4);
+        if (!in(lt + 6, 2 * uint64_t(subs))) { ok = false; break; }
+        for (uint32_t j = 0; ok && j < subs; ++j) {
+          const uint64_t st = lt + U16(g + lt + 6 + 2 * j);
+          if (!in(st, 16)) { ok = false; break; }
+          const uint32_t format = U16(g + st);
+          const uint64_t cov = st + U16(g + st + 2);
+          if (!in(cov, 4)) { ok = false; break; }
+          // Largest coverage index stb may compute.
+          int64_t maxIndex = -1;
+          const uint32_t covFormat = U16(g + cov), covCount = U16(g + cov + 2);
+          if (covFormat == 1) {
+            if (!in(cov + 4, 2 * uint64_t(covCount))) { ok = false; break; }
+            maxIndex = int64_t(covCount) - 1;
+          } else if (covFormat == 2) {
+            if (!in(cov + 4, 6 * uint64_t(covCount))) { ok = false; break; }
+            for (uint32_t r = 0; r < covCount; ++r) {
+              const uint8_t* rr = g + cov + 4 + 6 * r;
+              maxIndex = std::max<int64_t>(maxIndex, int64_t(U16(rr + 4)) + U16(rr + 2) - U16(rr));
+            }
+          }
+          if (U16(g + st + 4) != 4 || U16(g + st + 6) != 0) continue;
+          if (format == 1) {
+            const uint32_t sets = U16(g + st + 8);
+            if (maxIndex >= int64_t(sets) || !in(st + 10, 2 * uint64_t(sets))) { ok = false; break; }
+            for (uint32_t p = 0; ok && p < sets; ++p) {
+              const uint64_t pv = st + U16(g + st + 10 + 2 * p);
+              ok = in(pv, 2) && in(pv + 2, 4 * uint64_t(U16(g + pv)));
+            }
+          } else if (format == 2) {
+            auto classDef = [&](uint64_t cd) {
+              if (!in(cd, 4)) return false;
+              const uint32_t f = U16(g + cd);
+              if (f == 1) return in(cd, 6) && in(cd + 6, 2 * uint64_t(U16(g + cd + 4)));
+              if (f == 2) return in(cd + 4, 6 * uint64_t(U16(g + cd + 2)));
+              return true;
+            };
+            const uint64_t c1 = U16(g + st + 12), c2 = U16(g + st + 14);
+            ok = classDef(st + U16(g + st + 8)) && classDef(st + U16(g + st + 10)) && in(st + 16, 2 * c1 * c2);
+          }
+        }
+      }
+    }
+    if (ok) info.gpos = int(s.Gpos.Off);
+  }
+
+  FAscent = S16(d + s.Hhea.Off + 4);
+  FDescent = S16(d + s.Hhea.Off + 6);
+  FLineGap = S16(d + s.Hhea.Off + 8);
+  if (FAscent == 0 && FDescent == 0 && s.Os2 && s.Os2.Len >= 74) {
+    FAscent = S16(d + s.Os2.Off + 68);
+    FDescent = S16(d + s.Os2.Off + 70);
+    FLineGap = S16(d + s.Os2.Off + 72);
+  }
+  FGlyphState.assign(size_t(FNumGlyphs), 0);
+  s.Boxes.assign(size_t(FNumGlyphs), TBox{});
+  if (s.Os2 && s.Os2.Len >= 90 && U16(d + s.Os2.Off) >= 2) FCapHeight = S16(d + s.Os2.Off + 88);
+  if (FCapHeight <= 0) {
+    TGlyphOutline h;
+    Outline(GlyphIndex('H'), h);
+    FCapHeight = h.Empty ? int(FAscent * 0.7) : int(h.Y2);
+  }
+  return true;
+}
+
+int TFontFace::GlyphIndex(uint32_t CodePoint) const {
+  if (CodePoint > 0x10FFFF) return 0;
+  int g = stbtt_FindGlyphIndex(&S->Info, int(CodePoint));
+  if (g == 0 && S->SymbolBase && CodePoint < 0x100) g = stbtt_FindGlyphIndex(&S->Info, int(S->SymbolBase + CodePoint));
+  return g > 0 && g < FNumGlyphs ? g : 0;
+}
+
+void TFontFace::HMetrics(int Glyph, int& Advance, int& LeftBearing) const {
+  Advance = LeftBearing = 0;
+  if (Glyph < 0 || Glyph >= FNumGlyphs) return;
+  stbtt_GetGlyphHMetrics(&S->Info, Glyph, &Advance, &LeftBearing);
+}
+
+int TFontFace::Kerning(int Glyph1, int Glyph2) const {
+  if (Glyph1 <= 0 || Glyph2 <= 0 || Glyph1 >= FNumGlyphs || Glyph2 >= FNumGlyphs) return 0;
+  // stb reads GPOS only when present; fonts whose GPOS pairs use other value formats still
+  // carry a kern table.
+  int k = S->Info.gpos ? stbtt__GetGlyphGPOSInfoAdvance(&S->Info, Glyph1, Glyph2) : 0;
+  if (k == 0 && S->Info.kern) k = stbtt__GetGlyphKernInfoAdvance(&S->Info, Glyph1, Glyph2);
+  return k;
+}
+
+// Mirrors the reads of stb's glyf parser; also bounds the points (stb converts composite
+// transforms back to 16-bit coordinates, which must not overflow).
+bool TFontFace::CheckGlyph(int Glyph, int Depth, int& Points) const {
+  if (Glyph < 0 || Glyph >= FNumGlyphs || Depth > kMaxComponentDepth) return false;
+  if (FGlyphState[Glyph] == 2) return false;
+  const auto& s = *S;
+  if (FGlyphState[Glyph] == 1) {
+    Points += s.Boxes[Glyph].Points;
+    return true;
+  }
+  const int startPoints = Points;
+  const uint8_t* d = FData.data();
+  uint64_t g1, g2;
+  if (s.LocaFormat == 0) {
+    g1 = uint64_t(U16(d + s.Loca.Off + 2 * Glyph)) * 2;
+    g2 = uint64_t(U16(d + s.Loca.Off + 2 * Glyph + 2)) * 2;
+  } else {
+    g1 = U32(d + s.Loca.Off + 4 * Glyph);
+    g2 = U32(d + s.Loca.Off + 4 * Glyph + 4);
+  }
+  auto fail = [&] { FGlyphState[Glyph] = 2; return false; };
+  if (g1 > g2 || g2 > s.Glyf.Len) return fail();
+  TBox box;
+  if (g1 == g2) { FGlyphState[Glyph] = 1; s.Boxes[Glyph] = box; return true; }
+  const uint8_t* p = d + s.Glyf.Off + g1;
+  const uint64_t len = g2 - g1;
+  if (len < 10) return fail();
+  const int n = S16(p);
+  if (n > 0) {
+    uint64_t q = 10 + 2 * uint64_t(n);
+    if (q + 2 > len) return fail();
+    int last = -1;
+    for (int i = 0; i < n; ++i) {
+      const int e = U16(p + 10 + 2 * i);
+      if (e <= last) return fail();
+      last = e;
+    }
+    const int npts = last + 1;
+    q += 2 + U16(p + q);
+    if (q > len) return fail();
+    std::vector<uint8_t> flags(static_cast<size_t>(npts));
+    for (int i = 0; i < npts;) {
+      if (q >= len) return fail();
+      const uint8_t f = p[q++];
+      int rep = 0;
+      if (f & 8) {
+        if (q >= len) return fail();
+        rep = p[q++];
+      }
+      for (int k = 0; k <= rep && i < npts; ++k) flags[size_t(i++)] = f;
+    }
+    uint64_t xq = q, xbytes = 0, ybytes = 0;
+    for (uint8_t f : flags) {
+      xbytes += (f & 2) ? 1 : (f & 16) ? 0 : 2;
+      ybytes += (f & 4) ? 1 : (f & 32) ? 0 : 2;
+    }
+    if (xq + xbytes + ybytes > len) return fail();
+    // Coordinates as stb accumulates them (into 16 bits).
+    int32_t x = 0, y = 0;
+    std::vector<int16_t> xs(static_cast<size_t>(npts));
+    for (int i = 0; i < npts; ++i) {
+      const uint8_t f = flags[size_t(i)];
+      if (f & 2) { const int dx = p[xq++]; x += (f & 16) ? dx : -dx; }
+      else if (!(f & 16)) { x += S16(p + xq); xq += 2; }
+      xs[size_t(i)] = int16_t(x);
+    }
+    for (int i = 0; i < npts; ++i) {
+      const uint8_t f = flags[size_t(i)];
+      if (f & 4) { const int dy = p[xq++]; y += (f & 32) ? dy : -dy; }
+      else if (!(f & 32)) { y += S16(p + xq); xq += 2; }
+      box.Add(xs[size_t(i)], int16_t(y));
+    }
+    if (npts + 2 * n > kMaxGlyphPoints) return fail();
+    Points += npts + 2 * n;
+  } else if (n < 0) {
+    uint64_t q = 10;
+    bool more = true;
+    int comps = 0;
+    while (more) {
+      if (q + 4 > len || ++comps > 256) return fail();
+      const uint32_t f = U16(p + q), gi = U16(p + q + 2);
+      q += 4;
+      if (!(f & 2)) return fail();  // point matching: stb does not read its arguments
+      double m[6] = {1, 0, 0, 1, 0, 0};
+      if (f & 1) { if (q + 4 > len) return fail(); m[4] = S16(p + q); m[5] = S16(p + q + 2); q += 4; }
+      else { if (q + 2 > len) return fail(); m[4] = int8_t(p[q]); m[5] = int8_t(p[q + 1]); q += 2; }
+      if (f & 8) { if (q + 2 > len) return fail(); m[0] = m[3] = S16(p + q) / 16384.0; q += 2; }
+      else if (f & 0x40) { if (q + 4 > len) return fail(); m[0] = S16(p + q) / 16384.0; m[3] = S16(p + q + 2) / 16384.0; q += 4; }
+      else if (f & 0x80) {
+        if (q + 8 > len) return fail();
+        for (int k = 0; k < 4; ++k) m[k] = S16(p + q + 2 * k) / 16384.0;
+        q += 8;
+      }
+      if (int(gi) == Glyph || !CheckGlyph(int(gi), Depth + 1, Points) || Points - startPoints > kMaxGlyphPoints)
+        return fail();
+      const TBox& cb = s.Boxes[gi];
+      if (!cb.Empty) {
+        const double sm = std::sqrt(m[0] * m[0] + m[1] * m[1]), sn = std::sqrt(m[2] * m[2] + m[3] * m[3]);
+        const double cx[2] = {cb.X1, cb.X2}, cy[2] = {cb.Y1, cb.Y2};
+        for (double X : cx)
+          for (double Y : cy) {
+            const double tx = sm * (m[0] * X + m[2] * Y + m[4]), ty = sn * (m[1] * X + m[3] * Y + m[5]);
+            if (std::fabs(tx) > 32000 || std::fabs(ty) > 32000) return fail();
+            box.Add(tx, ty);
+          }
+      }
+      more = (f & 0x20) != 0;
+    }
+    if (Points > kMaxGlyphPoints) return fail();
+  }
+  box.Points = Points - startPoints;
+  FGlyphState[Glyph] = 1;
+  s.Boxes[Glyph] = box;
+  return true;
+}
+
+void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
+  Out.Path.Clear();
+  Out.Empty = true;
+  if (Glyph < 0 || Glyph >= FNumGlyphs) return;
+  if (FCff) {
+    if (Glyph >= S->CffGlyphs) return;
+  } else {
+    int points = 0;
+    if (FGlyphState[Glyph] != 1 && !CheckGlyph(Glyph, 0, points)) return;
+  }
+  stbtt_vertex* v = nullptr;
+  const int n = stbtt_GetGlyphShape(&S->Info, Glyph, &v);
+  bool open = false;
+  for (int i = 0; i < n; ++i) {
+    switch (v[i].type) {
+      case STBTT_vmove:
+        if (open) Out.Path.Close();
+        Out.Path.MoveTo(v[i].x, v[i].y);
+        open = true;
+        break;
+      case STBTT_vline: Out.Path.LineTo(v[i].x, v[i].y); break;
+      case STBTT_vcurve: Out.Path.QuadTo(v[i].cx, v[i].cy, v[i].x, v[i].y); break;
+      case STBTT_vcubic: Out.Path.CubicTo(v[i].cx, v[i].cy, v[i].cx1, v[i].cy1, v[i].x, v[i].y); break;
+      default: break;
+    }
+  }
+  if (open) Out.Path.Close();
+  stbtt_FreeShape(&S->Info, v);
+  double x1, y1, x2, y2;
+  if (Out.Path.Bounds(x1, y1, x2, y2)) {
+    Out.Empty = false;
+    Out.X1 = x1; Out.Y1 = y1; Out.X2 = x2; Out.Y2 = y2;
+  }
+}
+
+}  // namespace rz::fontcache
