@@ -787,7 +787,10 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
         R.SetJoinMode(agg::kJoinMiter);
         R.Render(agg::kRenderFillStroke);
         const TFrameRect& ct = Pm.Rect;
-        int32_t y = RoundEven(ct.Bottom * 0.5);
+        // The halves are measured from the frame's top, which is 0 where controls draw; so a
+        // frame away from the origin splits at its own middle.
+        const float top0 = R0.Top;
+        int32_t y = RoundEven(top0 + (ct.Bottom - top0) * 0.5);
         float sf = float(mt.ScaleFloor);
         TRect sep{RoundEven(ct.Left + sf), y, RoundEven(ct.Right - 2 * sf), y + 1};
         Surface.FillRect(sep, SwapRB(Shade(O, -8)) | 0xFF000000u, 256);
@@ -823,13 +826,13 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
         };
         if (P > 0) {
           float in = float(2 * LW + Gap);
-          TFrameRect r{R0.Left, R0.Top, R0.Right, R0.Bottom * 0.5f};
+          TFrameRect r{R0.Left, R0.Top, R0.Right, top0 + (R0.Bottom - top0) * 0.5f};
           r = {r.Left + in - LW / 2, r.Top + in, r.Right - in, r.Bottom - in + 1.5f * LW};
           half(r, true, CA, FA, P, 1 - P);
         }
         if (P < 1) {
           float in = float(2 + 2 * LW);
-          TFrameRect r{R0.Left, R0.Bottom * 0.5f - LW - 1, R0.Right, R0.Bottom};
+          TFrameRect r{R0.Left, top0 + (R0.Bottom - top0) * 0.5f - LW - 1, R0.Right, R0.Bottom};
           r = {r.Left + in - LW / 2, r.Top + in, r.Right - in, r.Bottom - in + LW / 2};
           half(r, false, CB, FB, P, P);
         }
