@@ -40,11 +40,11 @@ class TWin32PlugApplication : public IPlugApplication {
  private:
   static LRESULT CALLBACK IdleHook(int Code, WPARAM W, LPARAM L) {
     try {
-      // A message just left the queue: when nothing else waits, the thread goes idle.
-      if (Code == HC_ACTION && W == PM_REMOVE && GetQueueStatus(QS_ALLINPUT) == 0) {
-        auto* msg = reinterpret_cast<MSG*>(L);
-        if (msg && msg->message != WM_TIMER && msg->message != WM_PAINT) PlugHelper().HandleIdle();
-      }
+      // A message just left the queue: when no input or posted message waits (paint and
+      // timers are generated on demand and do not count), the thread goes idle.
+      if (Code == HC_ACTION && W == PM_REMOVE &&
+          HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0)
+        PlugHelper().HandleIdle();
     } catch (...) {
     }
     return CallNextHookEx(nullptr, Code, W, L);

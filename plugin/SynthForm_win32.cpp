@@ -276,7 +276,12 @@ LRESULT TSynthEditorForm::WindowMessage(UINT Msg, WPARAM W, LPARAM L) {
       POINT p{static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L))};
       ScreenToClient(FWnd, &p);
       RECT s = SelectorRect();
-      if (PtInRect(&s, p) && delta != 0) SelBarChange((FPosition - 1 + (delta > 0 ? 1 : -1) + 100) % 100 + 1);
+      if (!PtInRect(&s, p)) return 0;
+      // Whole notches turn pages; the remainder waits for the next turn.
+      FWheelRest += delta;
+      int steps = FWheelRest / WHEEL_DELTA;
+      FWheelRest -= steps * WHEEL_DELTA;
+      if (steps) SelBarChange(((FPosition - 1 + steps) % 100 + 100) % 100 + 1);
       return 0;
     }
     case WM_CHAR: {

@@ -55,6 +55,7 @@ class TSynthEditorForm : public INotebookEditor {
   int32_t FPosition = 1;
   bool FDown = true;
   bool FReadOnly = false;
+  int FWheelRest = 0;
   std::u16string FSelectorHint = u"|^b^aPage index";
   std::u16string FButtonHint = u"|Enable editing";
 };

@@ -1,0 +1,499 @@
+// The script runner: each command acts on the host or on an instance's editor window and is
+// followed by a pump of the message queue, so the plug-in reacts before the next line.
+#include <cctype>
+#include <cstdlib>
+
+#include "host/Host_win32.h"
+#include "host/Script.h"
+#include "host/StateView.h"
+#include "platform/Strings.h"
+
+namespace rz {
+
+namespace {
+
+struct TRunner {
+  TRunner(THost& H, FILE* O) : Host(H), Out(O) {}
+  THost& Host;
+  FILE* Out;
+  std::vector<TScriptLine> Lines;
+  uint64_t MarkSum = 0;
+  bool HaveMark = false;
+  THostStats MarkStats;
+  bool HaveStats = false;
+  std::string Error;
+
+  void Print(const std::string& S) {
+    std::string line = S + "\n";
+    fputs(line.c_str(), stdout);
+    fflush(stdout);
+    if (Out) {
+      fputs(line.c_str(), Out);
+      fflush(Out);
+    }
+  }
+
+  static bool Int(const std::string& S, long long& V) {
+    if (S.empty()) return false;
+    char* end = nullptr;
+    V = std::strtoll(S.c_str(), &end, 0);
+    return end && *end == 0;
+  }
+
+  bool Need(const TScriptLine& L, size_t N) {
+    if (L.Args.size() >= N) return true;
+    Error = L.Command + " needs " + std::to_string(N) + " argument(s)";
+    return false;
+  }
+  bool Arg(const TScriptLine& L, size_t K, long long& V) {
+    if (K < L.Args.size() && Int(L.Args[K], V)) return true;
+    Error = L.Command + ": argument " + std::to_string(K + 1) + " must be a number";
+    return false;
+  }
+  THostInstance* Inst(const TScriptLine& L) {
+    long long n = 0;
+    if (!Arg(L, 0, n)) return nullptr;
+    THostInstance* i = Host.Instance(static_cast<int>(n));
+    if (!i) Error = "no instance " + std::to_string(n);
+    return i;
+  }
+  static HWND Editor(THostInstance* I) { return I && I->Plug ? reinterpret_cast<HWND>(I->Plug->EditorWindow) : nullptr; }
+
+  static std::string Escape(const std::u16string& T) {
+    std::string s;
+    for (char16_t c : T) {
+      if (c == u'\r') s += "\\r";
+      else if (c == u'\n') s += "\\n";
+      else if (c == u'\t') s += "\\t";
+      else if (c == u'\\') s += "\\\\";
+      else s += Utf16ToUtf8(std::u16string(1, c));
+    }
+    return s;
+  }
+
+  // The window that gets a key: the editor's focused window, else the editor.
+  static HWND KeyTarget(HWND Ed) {
+    HWND f = GetFocus();
+    if (f && (f == Ed || IsChild(Ed, f))) return f;
+    SetFocus(Ed);
+    return Ed;
+  }
+
+  // Moves the pointer to (X, Y) of the editor; returns the window there with the point in it.
+  static HWND MouseTarget(HWND Ed, int X, int Y, POINT& Client, POINT& Screen) {
+    Screen = POINT{X, Y};
+    ClientToScreen(Ed, &Screen);
+    SetCursorPos(Screen.x, Screen.y);
+    HWND t = WindowFromPoint(Screen);
+    if (!t || !(t == Ed || IsChild(Ed, t))) t = Ed;
+    Client = Screen;
+    ScreenToClient(t, &Client);
+    return t;
+  }
+
+  static UINT KeyCode(const std::string& N) {
+    static const std::pair<const char*, UINT> names[] = {
+        {"left", VK_LEFT},   {"right", VK_RIGHT},  {"up", VK_UP},         {"down", VK_DOWN},   {"home", VK_HOME},
+        {"end", VK_END},     {"return", VK_RETURN}, {"enter", VK_RETURN}, {"back", VK_BACK},   {"backspace", VK_BACK},
+        {"delete", VK_DELETE}, {"tab", VK_TAB},    {"escape", VK_ESCAPE}, {"pgup", VK_PRIOR},  {"pgdn", VK_NEXT},
+        {"space", VK_SPACE}};
+    for (auto& [name, vk] : names)
+      if (N == name) return vk;
+    if (N.size() == 1 && std::isalnum(static_cast<unsigned char>(N[0])))
+      return static_cast<UINT>(std::toupper(static_cast<unsigned char>(N[0])));
+    long long v = 0;
+    return Int(N, v) && v > 0 && v < 256 ? static_cast<UINT>(v) : 0;
+  }
+
+  TStateView View(THostInstance* I) { return ViewNotebookState(Host.SaveState(I)); }
+
+  bool Fail(const std::string& Why) {
+    Error = "FAIL " + Why;
+    return false;
+  }
+
+  // One command; false stops the script with Error.
+  bool Run(const TScriptLine& L) {
+    const std::string& c = L.Command;
+    long long a = 0, b = 0, x2 = 0, y2 = 0;
+    if (c == "echo") {
+      std::string s;
+      for (auto& w : L.Args) s += (s.empty() ? "" : " ") + w;
+      Print(s);
+      return true;
+    }
+    if (c == "new") {
+      long long n = 1;
+      if (!L.Args.empty() && !Arg(L, 0, n)) return false;
+      for (long long k = 0; k < n; ++k)
+        if (!Host.AddInstance(Error)) return false;
+      return true;
+    }
+    if (c == "pump") {
+      long long ms = 0;
+      if (!L.Args.empty() && !Arg(L, 0, ms)) return false;
+      Host.Pump(static_cast<DWORD>(std::max(0ll, ms)));
+      return true;
+    }
+    if (c == "save" || c == "load" || c == "expect-load-fails") {
+      if (!Need(L, 1)) return false;
+      std::wstring path = Wide(L.Args[0]);
+      if (c == "save") return Host.SaveProject(path, Error);
+      std::string err;
+      bool ok = Host.LoadProject(path, err);
+      if (c == "load") {
+        Error = err;
+        return ok;
+      }
+      if (ok) return Fail("loading " + L.Args[0] + " succeeded");
+      Print("load refused: " + err);
+      return true;
+    }
+    if (c == "damage" || c == "truncate") {
+      // Test helpers for project files: flip the byte at an offset, or cut the file.
+      if (!Need(L, 2) || !Arg(L, 1, a)) return false;
+      std::vector<uint8_t> bytes;
+      std::wstring path = Wide(L.Args[0]);
+      if (!ReadWholeFile(path, bytes, Error)) return false;
+      if (a < 0 || static_cast<size_t>(a) > bytes.size()) return Fail("offset outside the file");
+      if (c == "damage" && static_cast<size_t>(a) < bytes.size()) bytes[static_cast<size_t>(a)] ^= 0x5A;
+      if (c == "truncate") bytes.resize(static_cast<size_t>(a));
+      return WriteFileAtomic(path, bytes, Error);
+    }
+    if (c == "instances") {
+      Print("instances " + std::to_string(Host.Instances().size()));
+      return true;
+    }
+    if (c == "expect-instances") {
+      if (!Arg(L, 0, a)) return false;
+      if (Host.Instances().size() != static_cast<size_t>(a))
+        return Fail("expected " + std::to_string(a) + " instances, have " + std::to_string(Host.Instances().size()));
+      return true;
+    }
+    if (c == "idle") {
+      Print("idle " + std::to_string(Host.IdleCount()));
+      return true;
+    }
+    if (c == "expect-idle") {
+      if (Host.IdleCount() == 0) return Fail("no idle notification arrived");
+      return true;
+    }
+    if (c == "stats" || c == "mark-stats") {
+      THostStats s = Host.Stats();
+      if (c == "mark-stats") {
+        MarkStats = s;
+        HaveStats = true;
+      }
+      Print("stats private " + std::to_string(s.PrivateBytes / 1024) + " KiB, working set " +
+            std::to_string(s.WorkingSet / 1024) + " KiB, handles " + std::to_string(s.Handles) + ", gdi " +
+            std::to_string(s.GdiObjects) + ", user " + std::to_string(s.UserObjects) + ", windows " +
+            std::to_string(s.Windows));
+      return true;
+    }
+    if (c == "expect-flat") {
+      if (!Need(L, 2) || !Arg(L, 0, a) || !Arg(L, 1, b)) return false;
+      if (!HaveStats) return Fail("mark-stats first");
+      THostStats s = Host.Stats();
+      long long mem = (static_cast<long long>(s.PrivateBytes) - static_cast<long long>(MarkStats.PrivateBytes)) / 1024;
+      long long handles = static_cast<long long>(s.Handles) - MarkStats.Handles;
+      long long gdi = static_cast<long long>(s.GdiObjects) - MarkStats.GdiObjects;
+      long long wins = static_cast<long long>(s.Windows) - MarkStats.Windows;
+      Print("growth private " + std::to_string(mem) + " KiB, handles " + std::to_string(handles) + ", gdi " +
+            std::to_string(gdi) + ", windows " + std::to_string(wins));
+      if (mem > a) return Fail("private memory grew by " + std::to_string(mem) + " KiB");
+      if (handles > b || gdi > b || wins > b) return Fail("handles, GDI objects or windows grew");
+      return true;
+    }
+
+    // Everything else names an instance first.
+    THostInstance* I = Inst(L);
+    if (!I) return false;
+    HWND ed = Editor(I);
+    if (c == "destroy") {
+      Host.RemoveInstance(I);
+      return true;
+    }
+    if (c == "show" || c == "hide") {
+      Host.ShowEditor(I, c == "show");
+      return true;
+    }
+    if (c == "set" || c == "setfrac" || c == "showpage" || c == "param") {
+      if (!Arg(L, 1, a)) return false;
+      int32_t flags = c == "set" ? (hpStore | hpShow) : c == "setfrac" ? (hpStore | hpShow | hpFraction) : hpShow;
+      if (c == "param" && !Arg(L, 2, b)) return false;
+      if (c == "param") flags = static_cast<int32_t>(b);
+      int32_t r = Host.Param(I, static_cast<int32_t>(a), flags);
+      if (c == "param") Print("param " + std::to_string(I->Number) + " -> " + std::to_string(r));
+      return true;
+    }
+    if (c == "get") {
+      Print("page " + std::to_string(I->Number) + " = " + std::to_string(Host.Param(I, 0, hpRead)));
+      return true;
+    }
+    if (c == "expect-param") {
+      if (!Arg(L, 1, a)) return false;
+      int32_t v = Host.Param(I, 0, hpRead);
+      if (v != a) return Fail("parameter of " + std::to_string(I->Number) + " is " + std::to_string(v) + ", expected " +
+                              std::to_string(a));
+      return true;
+    }
+    if (c == "expect-param-changed") {
+      if (!Arg(L, 1, a)) return false;
+      if (I->ParamChanges == 0 || I->LastParamChanged != a)
+        return Fail("the editor reported " + std::to_string(I->ParamChanges) + " change(s), last " +
+                    std::to_string(I->LastParamChanged) + ", expected " + std::to_string(a));
+      return true;
+    }
+    if (c == "name" || c == "expect-name") {
+      std::string n = Host.ParamName(I);
+      if (c == "name") Print("name " + std::to_string(I->Number) + " = " + n);
+      else if (!Need(L, 2)) return false;
+      else if (n != L.Args[1]) return Fail("name is \"" + n + "\"");
+      return true;
+    }
+    if (c == "hint" || c == "expect-hint") {
+      std::string plain = Utf16ToUtf8(ParseHintText(I->Hint).Plain());
+      if (c == "hint") Print("hint " + std::to_string(I->Number) + " = " + plain + " (raw " + Utf16ToUtf8(I->Hint) + ")");
+      else if (!Need(L, 2)) return false;
+      else if (plain != L.Args[1]) return Fail("hint is \"" + plain + "\"");
+      return true;
+    }
+    if (c == "limits") {
+      Print("limits " + std::to_string(I->Limits.left) + " " + std::to_string(I->Limits.top) + " " +
+            std::to_string(I->Limits.right) + " " + std::to_string(I->Limits.bottom));
+      return true;
+    }
+    if (c == "size") {
+      if (!Arg(L, 1, a) || !Arg(L, 2, b)) return false;
+      Host.ResizeEditor(I, static_cast<int>(a), static_cast<int>(b));
+      Host.Pump(0);
+      Print("editor " + std::to_string(I->EditorSize.cx) + " x " + std::to_string(I->EditorSize.cy));
+      return true;
+    }
+    if (c == "expect-editor-size") {
+      if (!Arg(L, 1, a) || !Arg(L, 2, b)) return false;
+      RECT r{};
+      if (!ed || !GetWindowRect(ed, &r)) return Fail("no editor window");
+      if (r.right - r.left != a || r.bottom - r.top != b)
+        return Fail("editor is " + std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top));
+      return true;
+    }
+    if (c == "background") {
+      TPlugPtr col = I->Plug->Table->HostCommand(I->Plug, pcBackColor, 0, 0);
+      char buf[32];
+      snprintf(buf, sizeof buf, "0x%06llX", static_cast<unsigned long long>(col) & 0xFFFFFFull);
+      Print(std::string("background ") + buf);
+      return true;
+    }
+    if (c == "pages" || c == "checksum") {
+      TStateView v = View(I);
+      if (c == "checksum") {
+        char buf[40];
+        snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(PagesChecksum(v)));
+        Print("checksum " + std::to_string(I->Number) + " " + buf + " (" + std::to_string(v.Pages.size()) + " pages)");
+        return true;
+      }
+      Print("notebook " + std::to_string(I->Number) + ": current page " + std::to_string(v.Page) + ", editing " +
+            (v.Editing == 1 ? "on" : v.Editing == 0 ? "off" : "?") + ", " + std::to_string(v.Pages.size()) +
+            " non-empty page(s)");
+      for (auto& [n, t] : v.Pages) Print("  page " + std::to_string(n) + ": " + Escape(t));
+      return true;
+    }
+    if (c == "page" || c == "expect-page") {
+      if (!Arg(L, 1, a)) return false;
+      TStateView v = View(I);
+      auto it = v.Pages.find(static_cast<int32_t>(a));
+      std::u16string t = it == v.Pages.end() ? u"" : it->second;
+      if (c == "page") {
+        Print("page " + std::to_string(a) + ": " + Escape(t));
+        return true;
+      }
+      if (!Need(L, 3)) return false;
+      if (t != Utf8ToUtf16(L.Args[2])) return Fail("page " + std::to_string(a) + " holds \"" + Escape(t) + "\"");
+      return true;
+    }
+    if (c == "expect-pages") {
+      if (!Arg(L, 1, a)) return false;
+      TStateView v = View(I);
+      if (v.Pages.size() != static_cast<size_t>(a)) return Fail(std::to_string(v.Pages.size()) + " non-empty pages");
+      return true;
+    }
+    if (c == "expect-editing") {
+      if (!Arg(L, 1, a)) return false;
+      TStateView v = View(I);
+      if (v.Editing != a) return Fail("editing is " + std::to_string(v.Editing));
+      return true;
+    }
+    if (c == "mark") {
+      MarkSum = PagesChecksum(View(I));
+      HaveMark = true;
+      return true;
+    }
+    if (c == "expect-unchanged") {
+      if (!HaveMark) return Fail("mark first");
+      if (PagesChecksum(View(I)) != MarkSum) return Fail("the pages changed");
+      return true;
+    }
+    if (c == "fill") {
+      // Every page gets Units code units of its own text (line breaks as CR).
+      if (!Arg(L, 1, a) || a < 1 || a > (1 << 24)) return Fail("fill needs a unit count from 1 to 16 Mi");
+      std::map<int32_t, std::u16string> pages;
+      for (int32_t n = 1; n <= 100; ++n) {
+        std::u16string t(static_cast<size_t>(a), u' ');
+        for (size_t k = 0; k < t.size(); ++k) t[k] = k % 61 == 60 ? u'\r' : static_cast<char16_t>(u'!' + (k * 7 + n) % 90);
+        pages[n] = std::move(t);
+      }
+      Host.LoadState(I, MakeNotebookState(pages, Host.Param(I, 0, hpRead), true));
+      return true;
+    }
+    if (c == "state-save" || c == "state-load") {
+      if (!Need(L, 2)) return false;
+      std::wstring path = Wide(L.Args[1]);
+      if (c == "state-save") return WriteFileAtomic(path, Host.SaveState(I), Error);
+      std::vector<uint8_t> bytes;
+      if (!ReadWholeFile(path, bytes, Error)) return false;
+      Host.LoadState(I, bytes);
+      return true;
+    }
+    if (c == "choose") {
+      if (!Arg(L, 1, a)) return false;
+      Host.Dispatch(I, hcMenuChosen, 0, static_cast<TPlugPtr>(a));
+      return true;
+    }
+    if (c == "picture") {
+      if (!Need(L, 2)) return false;
+      std::vector<uint8_t> png;
+      int32_t w = 0, h = 0;
+      if (!Host.Preview(I, png, w, h)) return Fail("the editor gave no picture");
+      if (!WriteFileAtomic(Wide(L.Args[1]), png, Error)) return false;
+      Print("picture " + std::to_string(w) + " x " + std::to_string(h) + " -> " + L.Args[1]);
+      return true;
+    }
+
+    // Input to the editor window.
+    if (!ed || !IsWindowVisible(ed)) {
+      Error = c + ": the editor of " + std::to_string(I->Number) + " is not shown";
+      return false;
+    }
+    if (c == "type") {
+      if (!Need(L, 2)) return false;
+      HWND t = KeyTarget(ed);
+      for (char16_t u : Utf8ToUtf16(L.Args[1])) {
+        if (u == u'\n') u = u'\r';
+        PostMessageW(t, WM_CHAR, u, 1);
+      }
+      Host.Pump(0);
+      return true;
+    }
+    if (c == "key") {
+      if (!Need(L, 2)) return false;
+      UINT vk = KeyCode(L.Args[1]);
+      if (!vk) return Fail("unknown key " + L.Args[1]);
+      long long count = 1;
+      if (L.Args.size() > 2 && !Arg(L, 2, count)) return false;
+      HWND t = KeyTarget(ed);
+      UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+      for (long long k = 0; k < count; ++k) {
+        PostMessageW(t, WM_KEYDOWN, vk, 1 | (scan << 16));
+        PostMessageW(t, WM_KEYUP, vk, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+        Host.Pump(0);
+      }
+      return true;
+    }
+    if (c == "click" || c == "hover" || c == "wheel") {
+      if (!Arg(L, 1, a) || !Arg(L, 2, b)) return false;
+      POINT cl, sc;
+      HWND t = MouseTarget(ed, static_cast<int>(a), static_cast<int>(b), cl, sc);
+      LPARAM lp = MAKELPARAM(cl.x, cl.y);
+      PostMessageW(t, WM_MOUSEMOVE, 0, lp);
+      if (c == "click") {
+        PostMessageW(t, WM_LBUTTONDOWN, MK_LBUTTON, lp);
+        PostMessageW(t, WM_LBUTTONUP, 0, lp);
+      } else if (c == "wheel") {
+        if (!Arg(L, 3, x2)) return false;
+        PostMessageW(t, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(x2)), MAKELPARAM(sc.x, sc.y));
+      }
+      Host.Pump(0);
+      return true;
+    }
+    if (c == "drag") {
+      if (!Arg(L, 1, a) || !Arg(L, 2, b) || !Arg(L, 3, x2) || !Arg(L, 4, y2)) return false;
+      POINT cl, sc;
+      HWND t = MouseTarget(ed, static_cast<int>(a), static_cast<int>(b), cl, sc);
+      PostMessageW(t, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cl.x, cl.y));
+      Host.Pump(0);
+      for (int k = 1; k <= 8; ++k) {
+        POINT p{static_cast<LONG>(a + (x2 - a) * k / 8), static_cast<LONG>(b + (y2 - b) * k / 8)};
+        POINT s = p;
+        ClientToScreen(ed, &s);
+        SetCursorPos(s.x, s.y);
+        ScreenToClient(t, &s);
+        PostMessageW(t, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(s.x, s.y));
+        Host.Pump(0);
+      }
+      POINT e{static_cast<LONG>(x2), static_cast<LONG>(y2)};
+      ClientToScreen(ed, &e);
+      ScreenToClient(t, &e);
+      PostMessageW(t, WM_LBUTTONUP, 0, MAKELPARAM(e.x, e.y));
+      Host.Pump(0);
+      return true;
+    }
+    Error = "unknown command " + c;
+    return false;
+  }
+};
+
+}  // namespace
+
+int RunScript(THost& Host, const std::string& Text, const std::map<std::string, std::string>& Vars, FILE* Out) {
+  TRunner r(Host, Out);
+  if (!ParseScript(Text, Vars, r.Lines, r.Error)) {
+    r.Print("error: " + r.Error);
+    return 2;
+  }
+  struct TLoop {
+    size_t Start;
+    long long Left;
+  };
+  std::vector<TLoop> loops;
+  for (size_t pc = 0; pc < r.Lines.size(); ++pc) {
+    const TScriptLine& l = r.Lines[pc];
+    if (l.Command == "repeat") {
+      long long n = 0;
+      if (!r.Arg(l, 0, n) || n < 0) {
+        r.Print("error: line " + std::to_string(l.Number) + ": repeat needs a count");
+        return 2;
+      }
+      if (n == 0) {  // skip to the matching end
+        int depth = 1;
+        while (depth && ++pc < r.Lines.size())
+          depth += r.Lines[pc].Command == "repeat" ? 1 : r.Lines[pc].Command == "end" ? -1 : 0;
+        continue;
+      }
+      loops.push_back({pc, n});
+      continue;
+    }
+    if (l.Command == "end") {
+      if (--loops.back().Left > 0) pc = loops.back().Start;
+      else loops.pop_back();
+      continue;
+    }
+    r.Error.clear();
+    bool ok = false;
+    try {
+      ok = r.Run(l);
+    } catch (const std::exception& e) {
+      r.Error = e.what();
+    }
+    if (!ok) {
+      bool failed = r.Error.rfind("FAIL", 0) == 0;
+      r.Print((failed ? "" : "error: ") + std::string("line ") + std::to_string(l.Number) + ": " + r.Error);
+      return failed ? 1 : 2;
+    }
+    Host.Pump(0);
+  }
+  r.Print("ok");
+  return 0;
+}
+
+}  // namespace rz
