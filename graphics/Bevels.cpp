@@ -63,13 +63,14 @@ void GolFlat2(TDIB& s, const TRect& r0, const TBevelColors& b, bool down) {
     // After the bands, so the corner pixel shows.
     s.PutPixel(r2.Right - 1, r2.Bottom - 1, Px(b.BevelShade(0.55f)));
   } else {
+    // Lines on two sides move those two sides in.
     LineTop(s, r0, Px(b.Dark));
     LineLeft(s, r0, Px(b.Dark));
-    TRect r1 = Inset(r0);
+    TRect r1{r0.Left + 1, r0.Top + 1, r0.Right, r0.Bottom};
     uint32_t c = Px(b.BevelShade(-0.72f));
     Fill(s, TRect{r1.Right - 1, r1.Top, r1.Right, r1.Bottom}, c);
     Fill(s, TRect{r1.Left, r1.Bottom - 1, r1.Right - 1, r1.Bottom}, c);
-    Bands(s, Inset(r1), a + 1, b.Base, 4);
+    Bands(s, TRect{r1.Left, r1.Top, r1.Right - 1, r1.Bottom - 1}, a + 1, b.Base, 4);
   }
 }
 
@@ -166,7 +167,7 @@ void DrawLegacyFrame(int32_t Style, TDIB& s, const TRect& R, const TBevelColors&
       } else {
         LineTop(s, r0, kBlack);
         LineLeft(s, r0, kBlack);
-        s.FillFramed(Inset(r0), Px(b.Dark), Px(b.Base), 256, 1);
+        s.FillFramed(TRect{r0.Left + 1, r0.Top + 1, r0.Right, r0.Bottom}, Px(b.Dark), Px(b.Base), 256, 1);
       }
       break;
     case 5:  // FS_GolFlat2
@@ -243,7 +244,7 @@ void DrawLegacyFrame(int32_t Style, TDIB& s, const TRect& R, const TBevelColors&
       } else {
         LineTop(s, r0, Px(b.Dark));
         LineLeft(s, r0, Px(b.Dark));
-        Fill(s, Inset(r0), Px(b.Base));
+        Fill(s, TRect{r0.Left + 1, r0.Top + 1, r0.Right, r0.Bottom}, Px(b.Base));
       }
       break;
     default:

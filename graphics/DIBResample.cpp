@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kOne = 1 << 14;
 constexpr double kPi = 3.14159265358979323846;
 // The work buffers of one call stay below this; beyond it nothing is drawn.
-constexpr size_t kMaxWork = size_t(256) << 20;
+constexpr size_t kMaxWork = size_t(64) << 20;
 
 struct TTaps {
   std::vector<int32_t> Start;   // first source index per destination pixel
@@ -50,6 +50,13 @@ double Lanczos3(double x) {
 // around (d + 0.5 - Shift) / Factor - 0.5; indices stay inside [Lo, Hi).
 bool BuildTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift, int32_t Lo, int32_t Hi,
                uint32_t Filter) {
+  {
+    // Refuse before building: a tiny factor would ask for billions of taps.
+    double scale0 = Factor < 1 ? 1 / Factor : 1;
+    double perPixel = Filter == rsNearest ? 1 : Filter == rsBilinear ? 2 : Filter == rsSuper ? scale0 + 2
+                      : Filter == rsBicubic ? 4 * scale0 + 2 : 6 * scale0 + 2;
+    if (!(perPixel * Count < double(kMaxWork / 8))) return false;
+  }
   t.Start.resize(size_t(Count));
   t.Count.resize(size_t(Count));
   t.Offset.resize(size_t(Count));
@@ -101,7 +108,6 @@ bool BuildTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift,
     }
     t.Weight[size_t(t.Offset[size_t(i)] + big)] = int16_t(t.Weight[size_t(t.Offset[size_t(i)] + big)] + (kOne - total));
     t.MaxCount = std::max(t.MaxCount, hi - lo + 1);
-    if (t.Weight.size() > kMaxWork / 2) return false;
   }
   return true;
 }
@@ -199,7 +205,7 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, doub
   }
   size_t rowLen = size_t(dw) * size_t(ch);
   size_t need = size_t(r1 - r0) * rowLen;
-  if (need > kMaxWork / 4) return;
+  if (need > kMaxWork / sizeof(int32_t)) return;
   std::vector<int32_t> mid;
   try {
     mid.resize(need);

@@ -80,6 +80,9 @@ TDIBSharedImage* TDIBSharedImage::Create(int32_t Width, int32_t Height, int32_t 
                                                                    [](TDIBSharedImage* p) { delete p; });
   img->BitCount = BitCount;
   img->Format = Format;
+  // 8-8-8 channels cannot pack into 16 bits: such a picture gets the 5-5-5 format instead.
+  if (BitCount == 16 && Format.RBitCount + Format.GBitCount + Format.BBitCount > 16)
+    img->Format = TDIBPixelFormat::FromCounts(5, 5, 5);
   img->ColorCount = BitCount <= 8 ? (1 << BitCount) : 0;
   img->ColorTableOffset = BitCount == 16 ? 52 : 40;
   img->HeaderBlock.assign(size_t(img->ColorTableOffset + 4 * img->ColorCount), 0);
@@ -93,7 +96,7 @@ TDIBSharedImage* TDIBSharedImage::Create(int32_t Width, int32_t Height, int32_t 
                      : Compressed && BitCount == 8 ? biRle8
                                                    : biRgb;
   if (BitCount == 16) {
-    uint32_t masks[3] = {Format.RBitMask, Format.GBitMask, Format.BBitMask};
+    uint32_t masks[3] = {img->Format.RBitMask, img->Format.GBitMask, img->Format.BBitMask};
     std::memcpy(img->HeaderBlock.data() + 40, masks, 12);
   }
   if (img->ColorCount) std::memcpy(img->HeaderColors(), img->ColorTable.data(), size_t(4 * img->ColorCount));
@@ -583,8 +586,12 @@ TDIB* AcquireTempDIB(int32_t Width, int32_t Height, bool MemoryImage) {
     if (d->ClipRect().Left != kFree) continue;
     bool mem = d->Empty() || d->MemoryImage();
     if (mem && !MemoryImage) continue;
-    if (d->Empty() || d->Width() < Width || d->Height() < Height)
-      TDIBAccess::Resize(*d, Width, Height, d->Empty() ? MemoryImage : d->MemoryImage());
+    // A surface that is too small grows to cover both sizes, so that alternating requests
+    // cannot make it reallocate on every paint.
+    if (d->Empty())
+      TDIBAccess::Resize(*d, Width, Height, MemoryImage);
+    else if (d->Width() < Width || d->Height() < Height)
+      TDIBAccess::Resize(*d, std::max(Width, d->Width()), std::max(Height, d->Height()), d->MemoryImage());
     TDIBAccess::Prepare(*d, Width, Height);
     return d;
   }

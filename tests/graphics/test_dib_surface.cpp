@@ -117,8 +117,10 @@ TEST(DIBSurface, ConversionToTrueColour) {
   d.SetBitCount(24);
   EXPECT_EQ(d.GetPixel(1, 0), 0x3264C8u);
 
-  TDIB p(1, 1, 16);  // 5-5-5 by default for 16-bit images read without masks? new images are 8-8-8
-  EXPECT_EQ(p.PixelFormat().RBitCount, 8);
+  // Channels of 8 bits cannot pack into 16: a new 16-bit picture is 5-5-5.
+  TDIB p(1, 1, 16);
+  EXPECT_EQ(p.PixelFormat().RBitCount, 5);
+  EXPECT_EQ(TDIB(1, 1, 32).PixelFormat().RBitCount, 8);
 }
 
 TEST(DIBSurface, OriginAndClip) {

@@ -1,0 +1,134 @@
+// Resample: every filter keeps flat pictures flat and copies at factor 1; the reductions and
+// enlargements give the values their filters stand for; border and edge flags; bad arguments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "graphics/DIBmp.h"
+
+using namespace rz;
+
+namespace {
+const uint32_t kFilters[] = {rsNearest, rsBilinear, rsBicubic, rsSuper, rsLanczos};
+
+void Pattern(TDIB& d) {
+  for (int y = 0; y < d.Height(); ++y)
+    for (int x = 0; x < d.Width(); ++x) {
+      uint8_t* p = d.PixelAddr(x, y);
+      for (int k = 0; k < d.BytesPerPixel(); ++k) p[k] = uint8_t((x * 31 + y * 17 + k * 50) & 0xFF);
+      if (d.BitCount() == 32) p[3] = 255;
+    }
+}
+}  // namespace
+
+TEST(Resample, FactorOneCopiesWithEveryFilterAndDepth) {
+  for (int bits : {8, 24, 32})
+    for (uint32_t f : kFilters) {
+      TDIB s(9, 7, bits), d(9, 7, bits);
+      Pattern(s);
+      s.Resample(d, s.ClientRect(), d.ClientRect(), 1, 1, 0, 0, f);
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) ASSERT_EQ(d.GetPixel(x, y), s.GetPixel(x, y)) << bits << " f" << f << " " << x << "," << y;
+    }
+}
+
+TEST(Resample, FlatStaysFlat) {
+  for (uint32_t f : kFilters)
+    for (double k : {0.3, 0.5, 1.7, 3.0}) {
+      TDIB s(10, 10, 32);
+      s.FillRect(s.ClientRect(), 0xC0604020);
+      int n = int(std::lround(10 * k));
+      TDIB d(n, n, 32);
+      s.Resample(d, s.ClientRect(), d.ClientRect(), k, k, 0, 0, f);
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) ASSERT_EQ(d.GetPixel(x, y), 0xC0604020u) << f << " " << k;
+    }
+}
+
+TEST(Resample, NearestAndSuperSamplingValues) {
+  TDIB s(2, 2, 32);
+  *s.Pixel32(0, 0) = 0xFF000000, *s.Pixel32(1, 0) = 0xFF0000FF;
+  *s.Pixel32(0, 1) = 0xFF00FF00, *s.Pixel32(1, 1) = 0xFFFF0000;
+  TDIB d(4, 4, 32);
+  s.Resample(d, s.ClientRect(), d.ClientRect(), 2, 2, 0, 0, rsNearest);
+  EXPECT_EQ(d.GetPixel(1, 1), 0xFF000000u);
+  EXPECT_EQ(d.GetPixel(2, 1), 0xFF0000FFu);
+  EXPECT_EQ(d.GetPixel(3, 3), 0xFFFF0000u);
+  // 4 x 4 -> 2 x 2 by area: each result is its 2 x 2 block's mean.
+  TDIB big(4, 4, 32), small(2, 2, 32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) *big.Pixel32(x, y) = 0xFF000000u | uint32_t(x * 40 + y * 10);
+  big.Resample(small, big.ClientRect(), small.ClientRect(), 0.5, 0.5, 0, 0, rsSuper);
+  EXPECT_EQ(small.GetPixel(0, 0) & 0xFF, (0u + 40 + 10 + 50 + 2) / 4);
+  EXPECT_EQ(small.GetPixel(1, 1) & 0xFF, (100u + 140 + 110 + 150 + 2) / 4);
+}
+
+TEST(Resample, BilinearEnlargementInterpolates) {
+  TDIB s(2, 1, 32), d(4, 1, 32);
+  *s.Pixel32(0, 0) = 0xFF000000, *s.Pixel32(1, 0) = 0xFF0000FF;
+  s.Resample(d, s.ClientRect(), d.ClientRect(), 2, 1, 0, 0, rsBilinear);
+  // Centres at -0.25, 0.25, 0.75, 1.25 of the source: edges hold, the middle blends.
+  EXPECT_EQ(d.GetPixel(0, 0) & 0xFF, 0u);
+  EXPECT_NEAR(int(d.GetPixel(1, 0) & 0xFF), 64, 1);
+  EXPECT_NEAR(int(d.GetPixel(2, 0) & 0xFF), 191, 1);
+  EXPECT_EQ(d.GetPixel(3, 0) & 0xFF, 255u);
+}
+
+TEST(Resample, PremultipliedResultsKeepColourBelowAlpha) {
+  TDIB s(8, 1, 32), d(24, 1, 32);
+  for (int x = 0; x < 8; ++x) *s.Pixel32(x, 0) = (x & 1) ? 0xFFFFFFFF : 0x00000000;
+  for (uint32_t f : {rsBicubic, rsLanczos}) {
+    s.Resample(d, s.ClientRect(), d.ClientRect(), 3, 1, 0, 0, f);
+    for (int x = 0; x < 24; ++x) {
+      uint32_t p = d.GetPixel(x, 0);
+      for (int k = 0; k < 3; ++k) EXPECT_LE((p >> (8 * k)) & 0xFF, p >> 24);
+    }
+  }
+}
+
+TEST(Resample, BorderFlagsAndSubPixelEdges) {
+  // A white square in a black picture, resampled from its own rectangle only.
+  TDIB s(6, 6, 32);
+  s.FillRect(s.ClientRect(), 0xFF000000);
+  s.FillRect(TRect{2, 2, 4, 4}, 0xFFFFFFFF);
+  TDIB a(4, 4, 32), b(4, 4, 32), c(4, 4, 32);
+  TRect src{2, 2, 4, 4};
+  s.Resample(a, src, a.ClientRect(), 2, 2, 0, 0, rsBilinear);                        // neighbours bleed in
+  s.Resample(b, src, b.ClientRect(), 2, 2, 0, 0, rsBilinear | rsSubPixelEdges);      // the rectangle is the edge
+  s.Resample(c, src, c.ClientRect(), 2, 2, 0, 0, rsBilinear | rsZeroBorder);         // a clear margin
+  EXPECT_LT(a.GetPixel(0, 0) & 0xFF, 255u);
+  EXPECT_EQ(b.GetPixel(0, 0), 0xFFFFFFFFu);
+  EXPECT_LT(c.GetPixel(0, 0) >> 24, 255u);
+  TDIB r(4, 4, 32);
+  s.Resample(r, src, r.ClientRect(), 2, 2, 0, 0, rsBilinear | rsReplicateBorder);
+  EXPECT_EQ(r.GetPixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST(Resample, ShiftsAndClipping) {
+  TDIB s(4, 1, 32);
+  for (int x = 0; x < 4; ++x) *s.Pixel32(x, 0) = uint32_t(x + 1);
+  TDIB d(8, 1, 32);
+  d.FillRect(d.ClientRect(), 0xEE);
+  d.SetClipRect(TRect{0, 0, 6, 1});
+  s.Resample(d, s.ClientRect(), TRect{2, 0, 6, 1}, 1, 1, 0, 0, rsNearest);
+  EXPECT_EQ(d.GetPixel(1, 0), 0xEEu);
+  EXPECT_EQ(d.GetPixel(2, 0), 1u);
+  EXPECT_EQ(d.GetPixel(5, 0), 4u);
+  EXPECT_EQ(d.GetPixel(6, 0), 0xEEu);
+  TDIB e(8, 1, 32);
+  s.Resample(e, s.ClientRect(), e.ClientRect(), 1, 1, 2, 0, rsNearest);  // shifted right by 2
+  EXPECT_EQ(e.GetPixel(2, 0), 1u);
+}
+
+TEST(Resample, BadArgumentsDrawNothing) {
+  TDIB s(4, 4, 32), d(4, 4, 32);
+  s.FillRect(s.ClientRect(), 0xFFFFFFFF);
+  d.FillRect(d.ClientRect(), 0x12);
+  s.Resample(d, s.ClientRect(), d.ClientRect(), 0, 1, 0, 0, rsBilinear);
+  s.Resample(d, s.ClientRect(), d.ClientRect(), -1, 1, 0, 0, rsBilinear);
+  s.Resample(d, s.ClientRect(), d.ClientRect(), NAN, 1, 0, 0, rsBilinear);
+  s.Resample(d, s.ClientRect(), d.ClientRect(), 1e-9, 1e-9, 0, 0, rsLanczos);  // work buffer too large
+  TDIB e24(4, 4, 24);
+  s.Resample(e24, s.ClientRect(), e24.ClientRect(), 1, 1, 0, 0, rsBilinear);  // depths differ
+  EXPECT_EQ(d.GetPixel(0, 0), 0x12u);
+}
