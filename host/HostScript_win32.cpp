@@ -187,7 +187,7 @@ struct TRunner {
       Print("stats private " + std::to_string(s.PrivateBytes / 1024) + " KiB, working set " +
             std::to_string(s.WorkingSet / 1024) + " KiB, handles " + std::to_string(s.Handles) + ", gdi " +
             std::to_string(s.GdiObjects) + ", user " + std::to_string(s.UserObjects) + ", windows " +
-            std::to_string(s.Windows));
+            std::to_string(s.Windows) + ", next handle " + std::to_string(s.NextHandle));
       return true;
     }
     if (c == "expect-flat") {
@@ -198,6 +198,8 @@ struct TRunner {
       long long handles = static_cast<long long>(s.Handles) - MarkStats.Handles;
       long long gdi = static_cast<long long>(s.GdiObjects) - MarkStats.GdiObjects;
       long long wins = static_cast<long long>(s.Windows) - MarkStats.Windows;
+      long long next = (static_cast<long long>(s.NextHandle) - MarkStats.NextHandle) / 4;
+      handles = std::max(handles, next);
       Print("growth private " + std::to_string(mem) + " KiB, handles " + std::to_string(handles) + ", gdi " +
             std::to_string(gdi) + ", windows " + std::to_string(wins));
       if (mem > a) return Fail("private memory grew by " + std::to_string(mem) + " KiB");
@@ -227,7 +229,7 @@ struct TRunner {
       return true;
     }
     if (c == "get") {
-      Print("page " + std::to_string(I->Number) + " = " + std::to_string(Host.Param(I, 0, hpRead)));
+      Print("instance " + std::to_string(I->Number) + ": page " + std::to_string(Host.Param(I, 0, hpRead)));
       return true;
     }
     if (c == "expect-param") {

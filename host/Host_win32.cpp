@@ -218,7 +218,7 @@ THostInstance* THost::AddInstance(std::string& Error) {
   auto inst = std::make_unique<THostInstance>();
   THostInstance* i = inst.get();
   i->Host = this;
-  i->Number = FNextNumber++;
+  i->Number = static_cast<int>(FInstances.size()) + 1;
   FInstances.push_back(std::move(inst));  // the plug-in calls back with its tag while it is made
   TTarvelPlugObject* p = nullptr;
   try {
@@ -249,6 +249,10 @@ void THost::RemoveInstance(THostInstance* I) {
     DestroyWindow(I->Window);
   }
   FInstances.erase(it);
+  for (size_t k = 0; k < FInstances.size(); ++k) {
+    FInstances[k]->Number = static_cast<int>(k + 1);
+    UpdateInstanceTitle(FInstances[k].get());
+  }
   RefreshList();
 }
 
@@ -257,9 +261,9 @@ void THost::RemoveAll() {
 }
 
 THostInstance* THost::Instance(int Number) const {
-  for (auto& i : FInstances)
-    if (i->Number == Number) return i.get();
-  return nullptr;
+  // Instances are numbered by their place in the project.
+  if (Number < 1 || Number > static_cast<int>(FInstances.size())) return nullptr;
+  return FInstances[static_cast<size_t>(Number - 1)].get();
 }
 
 void THost::CreatePlugWindow(THostInstance* I) {
@@ -420,7 +424,6 @@ bool THost::LoadProject(const std::wstring& Path, std::string& Error) {
     return false;
   }
   RemoveAll();
-  FNextNumber = 1;
   for (const TProjectInstance& p : list) {
     THostInstance* i = AddInstance(Error);
     if (!i) return false;
@@ -438,7 +441,6 @@ bool THost::LoadProject(const std::wstring& Path, std::string& Error) {
 
 void THost::NewProject() {
   RemoveAll();
-  FNextNumber = 1;
   FProjectPath.clear();
   std::string err;
   if (THostInstance* i = AddInstance(err)) ShowEditor(i, true);
@@ -449,10 +451,17 @@ THostStats THost::Stats() const {
   PROCESS_MEMORY_COUNTERS_EX pm{};
   pm.cb = sizeof pm;
   if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pm), sizeof pm)) {
-    s.PrivateBytes = pm.PrivateUsage;
+    // Wine leaves PrivateUsage at 0; the commit charge is the same figure there.
+    s.PrivateBytes = pm.PrivateUsage ? pm.PrivateUsage : pm.PagefileUsage;
     s.WorkingSet = pm.WorkingSetSize;
   }
   GetProcessHandleCount(GetCurrentProcess(), &s.Handles);
+  // Where the count is not kept (Wine), the lowest free handle value tells the same story:
+  // handles are handed out lowest first, so leaked ones push it up.
+  if (HANDLE probe = CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    s.NextHandle = static_cast<DWORD>(reinterpret_cast<uintptr_t>(probe));
+    CloseHandle(probe);
+  }
   s.GdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   s.UserObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
   // Wine may not count USER objects: count our windows as well.

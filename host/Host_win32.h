@@ -42,6 +42,7 @@ struct THostInstance {
 struct THostStats {
   size_t PrivateBytes = 0, WorkingSet = 0;
   DWORD Handles = 0, GdiObjects = 0, UserObjects = 0;
+  DWORD NextHandle = 0;  // the lowest free kernel handle value
   int Windows = 0;
 };
 
@@ -107,7 +108,6 @@ class THost {
   TCreatePlugInstance FCreate = nullptr;
   HWND FMain = nullptr, FList = nullptr, FMainStatus = nullptr;
   std::vector<std::unique_ptr<THostInstance>> FInstances;
-  int FNextNumber = 1;
   uint64_t FIdle = 0;
   std::wstring FProjectPath;
   HFONT FBold = nullptr;
