@@ -53,7 +53,8 @@ struct TRasterizer::TImpl {
   std::vector<float> Acc;
   std::vector<float> CovF;
   std::vector<int32_t> RowMin, RowMax;
-  std::vector<uint8_t> Cov;
+  std::vector<uint8_t> Cov, CovBand, Over;
+  std::vector<int32_t> RowMaxSaved;
   std::vector<uint32_t> Colors;
   std::vector<TPolyline> Strokes;
 
@@ -128,6 +129,10 @@ struct TRasterizer::TImpl {
 
   // Deposits the part of E that lies in rows [Top, Top + Rows) into the band's cells.
   void Accumulate(const TEdge& E, int32_t Top, int32_t Rows, int32_t Stride) {
+    Accumulate(E, Top, Rows, Stride, Acc.data(), RowMin.data(), RowMax.data());
+  }
+  void Accumulate(const TEdge& E, int32_t Top, int32_t Rows, int32_t Stride, float* Cells, int32_t* RMin,
+                  int32_t* RMax) {
     float dir = 1;
     float x0 = E.X0, y0 = E.Y0, x1 = E.X1, y1 = E.Y1;
     if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), dir = -1;
@@ -148,13 +153,13 @@ struct TRasterizer::TImpl {
       float xbc = std::ceil(xb);
       int32_t xbi = int32_t(xbc);
       int32_t r = y - Top;
-      float* row = Acc.data() + size_t(r) * Stride;
+      float* row = Cells + size_t(r) * Stride;
       if (xbi <= xai + 1) {
         float xmf = 0.5f * (x + xnext) - xaf;
         row[xai] += d - d * xmf;
         row[xai + 1] += d * xmf;
-        RowMin[r] = std::min(RowMin[r], xai);
-        RowMax[r] = std::max(RowMax[r], xai + 1);
+        RMin[r] = std::min(RMin[r], xai);
+        RMax[r] = std::max(RMax[r], xai + 1);
       } else {
         float s = 1.0f / (xb - xa);
         float x0f = xa - xaf;
@@ -173,11 +178,75 @@ struct TRasterizer::TImpl {
           row[xbi - 1] += d * (1 - a2 - am);
         }
         row[xbi] += d * am;
-        RowMin[r] = std::min(RowMin[r], xai);
-        RowMax[r] = std::max(RowMax[r], xbi);
+        RMin[r] = std::min(RMin[r], xai);
+        RMax[r] = std::max(RMax[r], xbi);
       }
       x = xnext;
     }
+  }
+
+  // Where the winding exceeds 1 somewhere in a row, summed areas would count overlapping parts
+  // twice in partly covered pixels. Such rows are redone by sub-rows: each samples its edges at
+  // its middle and applies the non-zero rule to exact horizontal spans.
+  static constexpr int kSubRows = 16;
+  struct TCrossing {
+    float X;
+    int Dir;
+  };
+  std::vector<float> RowOut;
+  std::vector<TEdge> RowEdges;
+  std::vector<TCrossing> Crossings;
+
+  void AddSpan(float XA, float XB, float W) {
+    XA = std::max(XA, 0.0f);
+    XB = std::min(XB, float(RW));
+    if (!(XB > XA)) return;
+    int32_t p0 = int32_t(XA), p1 = std::min(int32_t(std::ceil(XB)) - 1, RW - 1);
+    if (p0 >= p1) {
+      RowOut[p0] += W * (XB - XA);
+      return;
+    }
+    RowOut[p0] += W * (float(p0 + 1) - XA);
+    for (int32_t p = p0 + 1; p < p1; ++p) RowOut[p] += W;
+    RowOut[p1] += W * (XB - float(p1));
+  }
+
+  // Non-zero coverage of row Y (region coordinates) of Edges into RowOut[A, Last); returns Last.
+  int32_t RefineRow(const std::vector<TEdge>& Edges, int32_t Y, int32_t A, int32_t B) {
+    RowOut.assign(size_t(RW + 2), 0.0f);
+    RowEdges.clear();
+    const float y0 = float(Y), y1 = float(Y + 1);
+    for (const TEdge& e : Edges) {
+      if (std::max(e.Y0, e.Y1) <= y0 || std::min(e.Y0, e.Y1) >= y1) continue;
+      RowEdges.push_back(e);
+    }
+    int32_t last = std::min(B, RW - 1) + 1;
+    const float w = 1.0f / kSubRows;
+    for (int k = 0; k < kSubRows; ++k) {
+      const float yk = y0 + (k + 0.5f) * w;
+      Crossings.clear();
+      for (const TEdge& e : RowEdges) {
+        float lo = std::min(e.Y0, e.Y1), hi = std::max(e.Y0, e.Y1);
+        if (yk < lo || yk >= hi) continue;
+        float x = e.X0 + (e.X1 - e.X0) * (yk - e.Y0) / (e.Y1 - e.Y0);
+        Crossings.push_back({x, e.Y1 > e.Y0 ? 1 : -1});
+      }
+      std::sort(Crossings.begin(), Crossings.end(), [](const TCrossing& P, const TCrossing& Q) { return P.X < Q.X; });
+      int wind = 0;
+      float start = 0;
+      for (const TCrossing& c : Crossings) {
+        int before = wind;
+        wind += c.Dir;
+        if (before == 0 && wind != 0) start = c.X;
+        else if (before != 0 && wind == 0) AddSpan(start, c.X, w);
+      }
+      if (wind != 0) {
+        AddSpan(start, float(RW), w);
+        last = RW;
+      }
+    }
+    (void)A;
+    return last;
   }
 
   struct TSet {
@@ -210,12 +279,16 @@ struct TRasterizer::TImpl {
     const bool multi = NSets > 1 || Sets[0].Weight != 1.0f;
     if (multi) CovF.assign(size_t(band) * stride, 0.0f);
     std::vector<int32_t> lo(band), hi(band);
+    if (!multi) {
+      CovBand.resize(size_t(band) * stride);
+      Over.assign(band, 0);
+      RowMaxSaved.assign(band, 0);
+    }
+    bool overAbove = false;
     for (int32_t top = y0; top < y1; top += band) {
       int32_t rows = std::min(band, y1 - top);
-      if (multi) {
-        std::fill(lo.begin(), lo.end(), RW);
-        std::fill(hi.begin(), hi.end(), -1);
-      }
+      std::fill(lo.begin(), lo.end(), RW);
+      std::fill(hi.begin(), hi.end(), -1);
       for (int k = 0; k < NSets; ++k) {
         std::fill(RowMin.begin(), RowMin.begin() + rows, RW + 1);
         std::fill(RowMax.begin(), RowMax.begin() + rows, -1);
@@ -227,50 +300,73 @@ struct TRasterizer::TImpl {
           if (RowMin[r] > RowMax[r]) continue;
           float* row = Acc.data() + size_t(r) * stride;
           int32_t a = RowMin[r], b = RowMax[r];
+          if (!multi) Over[r] = 0, RowMaxSaved[r] = b;
           if (a >= RW) {
             for (int32_t x = a; x <= b; ++x) row[x] = 0;
             continue;
           }
           if (!multi) {
-            float s = 0;
+            uint8_t* cov = CovBand.data() + size_t(r) * stride;
+            float s = 0, peak = 0;
             int32_t end = std::min(b, RW - 1);
             for (int32_t x = a; x <= end; ++x) {
               s += row[x];
               row[x] = 0;
-              float c = std::min(std::fabs(s), 1.0f);
-              Cov[x] = uint8_t(c * 255.0f + 0.5f);
+              float as = std::fabs(s);
+              peak = std::max(peak, as);
+              cov[x] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
             }
             for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
             int32_t last = end + 1;
-            if (last < RW && Cov[end] != 0) {
+            if (last < RW && cov[end] != 0) {
               // The figure runs on past the region's right side.
-              std::memset(Cov.data() + last, Cov[end], size_t(RW - last));
+              std::memset(cov + last, cov[end], size_t(RW - last));
               last = RW;
             }
-            if (last > a) Sink(RY + top + r, RX + a, RX + last, Cov.data() + a);
+            lo[r] = a;
+            hi[r] = last;
+            Over[r] = peak > 1.001f;
           } else {
             float* cf = CovF.data() + size_t(r) * stride;
             float wgt = Sets[k].Weight;
-            float s = 0;
+            RowOut.resize(size_t(stride));
+            float s = 0, peak = 0;
             int32_t end = std::min(b, RW - 1);
             for (int32_t x = a; x <= end; ++x) {
               s += row[x];
               row[x] = 0;
-              cf[x] += wgt * std::min(std::fabs(s), 1.0f);
+              float as = std::fabs(s);
+              peak = std::max(peak, as);
+              RowOut[x] = std::min(as, 1.0f);
             }
             for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
             int32_t last = end + 1;
-            if (last < RW && s != 0) {
-              float v = wgt * std::min(std::fabs(s), 1.0f);
-              for (int32_t x = last; x < RW; ++x) cf[x] += v;
+            if (last < RW && std::fabs(s) > 1e-4f) {
+              std::fill(RowOut.begin() + last, RowOut.begin() + RW, std::min(std::fabs(s), 1.0f));
               last = RW;
             }
+            if (peak > 1.001f) last = RefineRow(*Sets[k].Edges, top + r, a, b);
+            for (int32_t x = a; x < last; ++x) cf[x] += wgt * RowOut[x];
             lo[r] = std::min(lo[r], a);
             hi[r] = std::max(hi[r], last);
           }
         }
       }
-      if (multi) {
+      if (!multi) {
+        // Rows next to an overlap may hold its tips in partly covered pixels: redo them too.
+        for (int32_t r = 0; r < rows; ++r) {
+          if (hi[r] <= lo[r]) continue;
+          uint8_t* cov = CovBand.data() + size_t(r) * stride;
+          bool redo = Over[r] || (r > 0 ? Over[r - 1] : overAbove) || (r + 1 < rows && Over[r + 1]);
+          if (redo) {
+            int32_t a = lo[r];
+            hi[r] = RefineRow(*Sets[0].Edges, top + r, a, RowMaxSaved[r]);
+            for (int32_t x = a; x < hi[r]; ++x) cov[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
+          }
+          Sink(RY + top + r, RX + lo[r], RX + hi[r], cov + lo[r]);
+        }
+        overAbove = Over[rows - 1];
+      } else {
         for (int32_t r = 0; r < rows; ++r) {
           if (hi[r] <= lo[r]) continue;
           float* cf = CovF.data() + size_t(r) * stride;
