@@ -257,7 +257,7 @@ TClassInfo* detail::NewClassInfo(const char* Name, const TClassInfo* Parent) {
   return i;
 }
 
-void RegisterClass(const TClassInfo& C) { Classes()[LowerAscii(C.Name)] = &C; }
+void RegisterClassInfo(const TClassInfo& C) { Classes()[LowerAscii(C.Name)] = &C; }
 
 const TClassInfo* FindClass(std::string_view Name) {
   auto& m = Classes();
@@ -310,7 +310,7 @@ std::vector<const TPropInfo*> TClassInfo::AllProps() const {
 const TClassInfo& TObject::StaticClass() {
   static const TClassInfo* info = [] {
     TClassInfo* i = detail::NewClassInfo("TObject", nullptr);
-    RegisterClass(*i);
+    RegisterClassInfo(*i);
     return i;
   }();
   return *info;
@@ -319,7 +319,7 @@ const TClassInfo& TObject::StaticClass() {
 const TClassInfo& TPersistent::StaticClass() {
   static const TClassInfo* info = [] {
     TClassInfo* i = detail::NewClassInfo("TPersistent", &TObject::StaticClass());
-    RegisterClass(*i);
+    RegisterClassInfo(*i);
     return i;
   }();
   return *info;
@@ -344,7 +344,7 @@ const TClassInfo& TComponent::StaticClass() {
     tag.GetOrd = [](const TObject* o) { return static_cast<int64_t>(static_cast<const TComponent*>(o)->Tag()); };
     tag.SetOrd = [](TObject* o, int64_t v) { static_cast<TComponent*>(o)->SetTag(static_cast<intptr_t>(v)); };
     i->Props.push_back(std::move(tag));
-    RegisterClass(*i);
+    RegisterClassInfo(*i);
     return i;
   }();
   return *info;

@@ -250,6 +250,9 @@ class TControl : public TComponent {
   void BringToFront();
   void SendToBack();
 
+  // This control or one of its descendants.
+  bool ContainsSelfOrChild(const TControl* C) const;
+
   // --- mouse
   bool MouseCapture() const;
   void SetMouseCapture(bool V);
@@ -292,6 +295,8 @@ class TControl : public TComponent {
   virtual void SetParentWinControlVisible() {}
   // Font of this control changed (own or inherited).
   virtual void FontChanged();
+  // Repaints the control's area in its parent (visibility, z-order and bounds changes).
+  virtual void InvalidateControl(bool IsVisible, bool IsOpaque);
   void SetCanvas(std::unique_ptr<TCanvas> C) { FCanvas = std::move(C); }
   void SetPaintAlphaField(int32_t A) { FPaintAlpha = A; }
   void SendCancelMode(TControl* Sender);
@@ -327,7 +332,10 @@ class TControl : public TComponent {
  private:
   void FontChangedHandler(TObject* Sender);
   void MarginsChanged(TObject* Sender);
+  void Detach();
+  bool FTakingParentFont = false;
   friend class TWinControl;
+  friend class TCustomForm;
 };
 
 // Window creation parameters; CreateParams fills them, CreateWnd makes the window.

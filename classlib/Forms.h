@@ -122,6 +122,9 @@ class TCustomForm : public TWinControl {
   bool DialogKey(TMessage& Message);
 
  private:
+  friend class TWinControl;
+  // A control is leaving the form (freed or re-parented): forget it as active or focused.
+  void ControlRemoved(TControl* C);
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
   TWindowState FWindowState = wsNormal;
@@ -134,6 +137,8 @@ class TCustomForm : public TWinControl {
   bool FActive = false;
   TModalResult FModalResult = mrNone;
   bool FCreated = false;
+  bool FShowingModal = false;
+  bool FReleasePending = false;
 };
 
 class TForm : public TCustomForm {

@@ -114,7 +114,7 @@ class TCanvas : public TPersistent {
   void Rectangle(const TRect& R);
   void MoveTo(int X, int Y);
   void LineTo(int X, int Y);
-  void TextOut(int X, int Y, const std::u16string& Text);
+  void TextAt(int X, int Y, const std::u16string& Text);
   TPoint TextExtent(const std::u16string& Text);
   int TextWidth(const std::u16string& Text) { return TextExtent(Text).X; }
   int TextHeight(const std::u16string& Text) { return TextExtent(Text).Y; }

@@ -615,9 +615,9 @@ void ReadComponentResText(std::string_view Text, const std::string& ResourceName
 }
 
 bool InitInheritedComponent(TComponent* Root) {
-  std::string name = FindResourceForClass(Root->ClassName());
+  std::string name = FindFormResourceForClass(Root->ClassName());
   if (name.empty()) return false;
-  ReadComponentResText(FindResource(name), name, Root);
+  ReadComponentResText(FindFormResource(name), name, Root);
   return true;
 }
 
@@ -633,13 +633,13 @@ void RegisterResource(const char* Name, const unsigned char* Data, size_t Size) 
   v.push_back({Name, text, RootClassOf(text)});
 }
 
-std::string_view FindResource(std::string_view Name) {
+std::string_view FindFormResource(std::string_view Name) {
   for (auto& e : Resources())
     if (SameText(e.Name, Name)) return e.Data;
   return {};
 }
 
-std::string FindResourceForClass(std::string_view ClassName) {
+std::string FindFormResourceForClass(std::string_view ClassName) {
   for (auto& e : Resources())
     if (!e.RootClass.empty() && SameText(e.RootClass, ClassName)) return e.Name;
   return "";

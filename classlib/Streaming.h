@@ -42,9 +42,9 @@ bool InitInheritedComponent(TComponent* Root);
 // twice replaces the earlier data.
 void RegisterResource(const char* Name, const unsigned char* Data, size_t Size);
 // The text of a resource by name, or an empty view.
-std::string_view FindResource(std::string_view Name);
+std::string_view FindFormResource(std::string_view Name);
 // The name of the resource whose root object has the class ClassName, or "".
-std::string FindResourceForClass(std::string_view ClassName);
+std::string FindFormResourceForClass(std::string_view ClassName);
 
 // Roots other resources may refer to by name (data modules, forms).
 void AddGlobalRoot(TComponent* Root);

@@ -9,7 +9,7 @@ namespace rz {
 const TClassInfo& TStringList::StaticClass() {
   static const TClassInfo* info = [] {
     TClassInfo* i = detail::NewClassInfo("TStringList", &TPersistent::StaticClass());
-    RegisterClass(*i);
+    RegisterClassInfo(*i);
     return i;
   }();
   return *info;

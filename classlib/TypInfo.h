@@ -106,7 +106,7 @@ struct TClassInfo {
   std::vector<const TPropInfo*> AllProps() const;
 };
 
-void RegisterClass(const TClassInfo& C);
+void RegisterClassInfo(const TClassInfo& C);
 const TClassInfo* FindClass(std::string_view Name);
 
 namespace detail {
@@ -290,7 +290,7 @@ TClassInfo* MakeClass(const char* Name, const TClassInfo* Parent) {
   const ::rz::TClassInfo& T::StaticClass() {                                        \
     static const ::rz::TClassInfo* info = [] {                                      \
       ::rz::TClassInfo* i = ::rz::detail::MakeClass<T>(#T, &Base::StaticClass());   \
-      ::rz::RegisterClass(*i);                                                      \
+      ::rz::RegisterClassInfo(*i);                                                      \
       return i;                                                                     \
     }();                                                                            \
     return *info;                                                                   \

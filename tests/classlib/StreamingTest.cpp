@@ -253,7 +253,7 @@ TEST(StreamingTest, PendingReferencesGoWithTheirComponent) {
 TEST(StreamingTest, CompiledResourceIsFoundByClass) {
   static const unsigned char data[] = "object PanelForm: TPanelForm\n  Count = 9\nend\n";
   RegisterResource("PanelFormRes", data, sizeof data - 1);
-  EXPECT_EQ(FindResourceForClass("TPanelForm"), "PanelFormRes");
+  EXPECT_EQ(FindFormResourceForClass("TPanelForm"), "PanelFormRes");
   auto* form = Create<TPanelForm>(nullptr);
   EXPECT_EQ(form->Count(), 9);
   // Two forms of one class under one owner: the second gets a numbered name.
