@@ -75,8 +75,10 @@ bool ReadFull(IStateStream& S, void* P, uint32_t N) {
 
 bool ReadInt32(IStateStream& S, int32_t& V) { return ReadFull(S, &V, 4); }
 
-// Reads a counted string; into Out unless Out is null (skipped). False when cut short or bad.
+// Reads a counted string into Out (reusing its memory), or past it when Out is null. False when
+// cut short or bad; Out is then empty.
 bool ReadCounted(IStateStream& S, std::u16string* Out) {
+  if (Out) Out->clear();
   uint8_t len8 = 0;
   if (!ReadFull(S, &len8, 1)) return false;
   int64_t len = len8;
@@ -85,22 +87,23 @@ bool ReadCounted(IStateStream& S, std::u16string* Out) {
     if (!ReadInt32(S, l32) || l32 < 0) return false;
     len = l32;
   }
-  std::u16string text;
   // Up to a bound the claimed length is believed, to read ordinary pages in one allocation.
-  if (Out) text.reserve(static_cast<size_t>(std::min<int64_t>(len, kTrustedReserve)));
+  if (Out) Out->reserve(static_cast<size_t>(std::min<int64_t>(len, kTrustedReserve)));
   char16_t scratch[1024];
   while (len > 0) {
     uint32_t slice = static_cast<uint32_t>(std::min<int64_t>(len, Out ? kSlice : 1024));
     if (Out) {
-      size_t at = text.size();
-      text.resize(at + slice);
-      if (!ReadFull(S, text.data() + at, slice * 2)) return false;
+      size_t at = Out->size();
+      Out->resize(at + slice);
+      if (!ReadFull(S, Out->data() + at, slice * 2)) {
+        Out->clear();
+        return false;
+      }
     } else if (!ReadFull(S, scratch, slice * 2)) {
       return false;
     }
     len -= slice;
   }
-  if (Out) *Out = std::move(text);
   return true;
 }
 
@@ -129,8 +132,12 @@ bool WriteNotebookState(IStateStream& S, const TNotebookPages& Pages, int32_t Cu
   return w.Flush();
 }
 
-TNotebookLoad ReadNotebookState(IStateStream& S) {
+TNotebookLoad ReadNotebookState(IStateStream& S, TNotebookPages* Recycle) {
   TNotebookLoad r;
+  if (Recycle) {
+    r.Pages = std::move(*Recycle);
+    for (auto& p : r.Pages) p.clear();
+  }
   int32_t v = 0;
   if (!ReadInt32(S, v)) return r;
   r.Version = v;
@@ -147,9 +154,7 @@ TNotebookLoad ReadNotebookState(IStateStream& S) {
       return r;
     }
     if (n >= 1 && n <= kPageCount) {
-      std::u16string text;
-      if (!ReadCounted(S, &text)) return r;
-      r.Pages[n] = std::move(text);
+      if (!ReadCounted(S, &r.Pages[n])) return r;
     } else {
       ++r.SkippedEntries;
       if (!ReadCounted(S, nullptr)) return r;

@@ -33,6 +33,7 @@ struct TNotebookLoad {
 
 // Reads as far as the stream holds whole items. A page entry whose text is cut short, or whose
 // length is negative, ends the load; page numbers outside 1..100 are read past and dropped.
-TNotebookLoad ReadNotebookState(IStateStream& S);
+// Recycle, when given, hands over the old pages so their memory is reused.
+TNotebookLoad ReadNotebookState(IStateStream& S, TNotebookPages* Recycle = nullptr);
 
 }  // namespace rz

@@ -123,7 +123,7 @@ void TTestPlug::SaveLoadState(IStateStream& Stream, bool Save) {
     WriteNotebookState(Stream, FPages, FParamValue, FEditor ? FEditor->EditingDown() : true);
     return;
   }
-  TNotebookLoad load = ReadNotebookState(Stream);
+  TNotebookLoad load = ReadNotebookState(Stream, &FPages);
   if (load.CurrentPage) FParamValue = std::clamp(*load.CurrentPage, 1, kPageCount);
   FPages = std::move(load.Pages);
   if (load.Editing && FEditor) FEditor->SetEditingDown(*load.Editing);
