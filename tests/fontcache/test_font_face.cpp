@@ -186,6 +186,40 @@ TEST_F(HostileFonts, CompositeCyclesAreEmpty) {
   }
 }
 
+// CFF outlines (an OpenType subset of Open Sans made with fontTools, kept with the fuzz corpus)
+// and the same font wrapped in a collection.
+TEST(FontFaces, CffOutlinesAndCollections) {
+  RZ_REQUIRE_FONT(OpenSans());
+  auto bytes = ReadFile(std::string(RZ_SOURCE_DIR) + "/fuzz/font/corpus/opensans-cff.bin");
+  ASSERT_GT(bytes.size(), 100u);
+  bytes.erase(bytes.begin());  // the fuzz target's control byte
+  auto f = TFontFace::FromMemory(bytes);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->IsCff());
+  TGlyphOutline o;
+  f->Outline(f->GlyphIndex('A'), o);
+  ASSERT_FALSE(o.Empty);
+  TGlyphOutline tt;
+  TFontFace::FromFile(test::OpenSans())->Outline(TFontFace::FromFile(test::OpenSans())->GlyphIndex('A'), tt);
+  EXPECT_EQ(o.Y2, tt.Y2);  // the same glyph as the TrueType original
+  EXPECT_EQ(o.X2, tt.X2);
+  // A collection of two: the header, then the font with its table offsets moved.
+  std::vector<uint8_t> ttc = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 20};
+  const uint32_t shift = uint32_t(ttc.size());
+  std::vector<uint8_t> font = bytes;
+  for (uint32_t i = 0; i < U16(font.data() + 4); ++i) {
+    uint8_t* rec = font.data() + 12 + 16 * i;
+    Put32(rec + 8, U32(rec + 8) + shift);
+  }
+  ttc.insert(ttc.end(), font.begin(), font.end());
+  for (int index : {0, 1}) {
+    auto c = TFontFace::FromMemory(ttc, index);
+    ASSERT_TRUE(c) << index;
+    EXPECT_EQ(c->GlyphIndex('A'), f->GlyphIndex('A'));
+  }
+  EXPECT_FALSE(TFontFace::FromMemory(ttc, 2));
+}
+
 TEST(FontFaces, GarbageAndMissingFilesGiveNoFace) {
   EXPECT_FALSE(TFontFace::FromMemory({}));
   EXPECT_FALSE(TFontFace::FromMemory(std::vector<uint8_t>(100, 0xFF)));
