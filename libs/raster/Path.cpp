@@ -129,7 +129,15 @@ int ChordCount(double D, double Factor, double Tolerance) {
 }  // namespace
 
 void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vector<TPolyline>& Out) {
-  Out.clear();
+  // Figures are reused so that their point buffers are kept between calls.
+  size_t used = 0;
+  auto next = [&]() -> TPolyline& {
+    if (used == Out.size()) Out.emplace_back();
+    TPolyline& f = Out[used++];
+    f.Points.clear();
+    f.Closed = false;
+    return f;
+  };
   if (!(Tolerance > 1e-4)) Tolerance = 1e-4;
   const auto& verbs = Path.Verbs();
   const auto& pts = Path.Points();
@@ -139,8 +147,7 @@ void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vect
   for (TPath::TVerb v : verbs) {
     switch (v) {
       case TPath::vMove:
-        Out.emplace_back();
-        cur = &Out.back();
+        cur = &next();
         last = Apply(T, pts[pi++]);
         cur->Points.push_back(last);
         break;
@@ -185,6 +192,7 @@ void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vect
         break;
     }
   }
+  Out.resize(used);
 }
 
 int WindingAt(const std::vector<TPolyline>& Figures, double X, double Y) {

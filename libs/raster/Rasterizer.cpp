@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "libs/raster/Blend.h"
 #include "libs/raster/Raster.h"
 
 namespace rz::raster {
@@ -21,22 +22,9 @@ struct TEdge {
 // Cells per band (floats): small enough to stay in cache.
 constexpr int kBandCells = 1 << 16;
 
-inline uint32_t Mul255(uint32_t A, uint32_t B) {
-  uint32_t t = A * B + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-// Channels of P × A / 255, two lanes at a time.
-inline uint32_t ScalePixel(uint32_t P, uint32_t A) {
-  uint32_t rb = (P & 0x00FF00FFu) * A + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  uint32_t ag = ((P >> 8) & 0x00FF00FFu) * A + 0x00800080u;
-  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-  return rb | ag;
-}
-
-// Premultiplied source over destination.
-inline uint32_t Over(uint32_t S, uint32_t D) { return S + ScalePixel(D, 255 - (S >> 24)); }
+using blend::Mul255;
+using blend::Over;
+using blend::ScalePixel;
 
 }  // namespace
 
@@ -54,7 +42,7 @@ struct TRasterizer::TImpl {
   std::vector<float> CovF;
   std::vector<int32_t> RowMin, RowMax;
   std::vector<uint8_t> Cov, CovBand, Over;
-  std::vector<int32_t> RowMaxSaved;
+  std::vector<int32_t> RowMaxSaved, Lo, Hi;
   std::vector<uint32_t> Colors;
   std::vector<TPolyline> Strokes;
 
@@ -272,23 +260,25 @@ struct TRasterizer::TImpl {
     int32_t band = std::max<int32_t>(1, kBandCells / stride);
     int32_t y0 = std::max(0, int32_t(std::floor(ymin))), y1 = std::min(RH, int32_t(std::ceil(ymax)));
     band = std::min(band, std::max(1, y1 - y0));
-    Acc.assign(size_t(band) * stride, 0.0f);
-    RowMin.assign(band, 0);
-    RowMax.assign(band, 0);
-    Cov.resize(stride);
+    // Cells are left zero after every use, so only growth needs clearing.
+    if (Acc.size() < size_t(band) * stride) Acc.resize(size_t(band) * stride, 0.0f);
+    if (RowMin.size() < size_t(band)) RowMin.resize(band), RowMax.resize(band);
+    if (Cov.size() < size_t(stride)) Cov.resize(stride);
     const bool multi = NSets > 1 || Sets[0].Weight != 1.0f;
-    if (multi) CovF.assign(size_t(band) * stride, 0.0f);
-    std::vector<int32_t> lo(band), hi(band);
+    if (multi && CovF.size() < size_t(band) * stride) CovF.resize(size_t(band) * stride, 0.0f);
+    if (Lo.size() < size_t(band)) Lo.resize(band), Hi.resize(band);
+    int32_t* lo = Lo.data();
+    int32_t* hi = Hi.data();
     if (!multi) {
-      CovBand.resize(size_t(band) * stride);
-      Over.assign(band, 0);
-      RowMaxSaved.assign(band, 0);
+      if (CovBand.size() < size_t(band) * stride) CovBand.resize(size_t(band) * stride);
+      if (Over.size() < size_t(band)) Over.resize(band), RowMaxSaved.resize(band);
     }
     bool overAbove = false;
     for (int32_t top = y0; top < y1; top += band) {
       int32_t rows = std::min(band, y1 - top);
-      std::fill(lo.begin(), lo.end(), RW);
-      std::fill(hi.begin(), hi.end(), -1);
+      std::fill(lo, lo + rows, RW);
+      std::fill(hi, hi + rows, -1);
+      if (!multi) std::fill(Over.begin(), Over.begin() + rows, 0);
       for (int k = 0; k < NSets; ++k) {
         std::fill(RowMin.begin(), RowMin.begin() + rows, RW + 1);
         std::fill(RowMax.begin(), RowMax.begin() + rows, -1);
@@ -300,7 +290,7 @@ struct TRasterizer::TImpl {
           if (RowMin[r] > RowMax[r]) continue;
           float* row = Acc.data() + size_t(r) * stride;
           int32_t a = RowMin[r], b = RowMax[r];
-          if (!multi) Over[r] = 0, RowMaxSaved[r] = b;
+          if (!multi) RowMaxSaved[r] = b;
           if (a >= RW) {
             for (int32_t x = a; x <= b; ++x) row[x] = 0;
             continue;
@@ -309,12 +299,20 @@ struct TRasterizer::TImpl {
             uint8_t* cov = CovBand.data() + size_t(r) * stride;
             float s = 0, peak = 0;
             int32_t end = std::min(b, RW - 1);
-            for (int32_t x = a; x <= end; ++x) {
+            for (int32_t x = a; x <= end;) {
+              if (row[x] == 0.0f) {
+                // Between edges the coverage holds.
+                int32_t j = x + 1 + int32_t(blend::ZeroCells(row + x + 1, size_t(end - x)));
+                std::memset(cov + x, x > a ? cov[x - 1] : 0, size_t(j - x));
+                x = j;
+                continue;
+              }
               s += row[x];
               row[x] = 0;
               float as = std::fabs(s);
               peak = std::max(peak, as);
               cov[x] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
+              ++x;
             }
             for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
             int32_t last = end + 1;
@@ -389,21 +387,19 @@ struct TSolidSink {
   uint32_t Color;  // premultiplied
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
-    int32_t n = X2 - X1;
+    const size_t n = size_t(X2 - X1);
     const bool opaque = (Color >> 24) == 255;
-    for (int32_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n;) {
       uint32_t c = Cov[i];
-      if (c == 0) continue;
-      if (c == 255) {
-        if (opaque) {
-          int32_t j = i;
-          while (j < n && Cov[j] == 255) d[j++] = Color;
-          i = j - 1;
-        } else {
-          d[i] = Over(Color, d[i]);
-        }
+      if (c == 0) {
+        i += blend::RunOf(Cov + i, n - i, 0);
       } else {
-        d[i] = Over(ScalePixel(Color, c), d[i]);
+        // Runs of one coverage (inside, and along horizontal edges) go four pixels a step.
+        size_t k = blend::RunOf(Cov + i, n - i, uint8_t(c));
+        if (c == 255 && opaque) blend::FillRun(d + i, k, Color);
+        else if (k >= 4) blend::OverRun(d + i, k, c == 255 ? Color : ScalePixel(Color, c));
+        else for (size_t j = 0; j < k; ++j) d[i + j] = Over(ScalePixel(Color, c), d[i + j]);
+        i += k;
       }
     }
   }
@@ -456,12 +452,28 @@ struct TMaskSink {
   }
 };
 
-bool Region(const TImage& Img, const TBox& Clip, TBox& Out) {
+// The pixels to render: the figures' bounds within the clip and the image.
+bool Region(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures, double Pad, TBox& Out) {
   if (!Img.Valid()) return false;
   Out.X1 = std::max(0, Clip.X1);
   Out.Y1 = std::max(0, Clip.Y1);
   Out.X2 = std::min(Img.Width, Clip.X2);
   Out.Y2 = std::min(Img.Height, Clip.Y2);
+  if (Out.Empty()) return false;
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (const TPolyline& f : Figures)
+    for (const TPointD& p : f.Points) {
+      x1 = std::min(x1, p.X), x2 = std::max(x2, p.X);
+      y1 = std::min(y1, p.Y), y2 = std::max(y2, p.Y);
+    }
+  if (!(x1 <= x2)) return false;
+  Pad += 1;
+  auto lo = [](double v) { return int32_t(std::clamp(std::floor(v), -2e9, 2e9)); };
+  auto hi = [](double v) { return int32_t(std::clamp(std::ceil(v), -2e9, 2e9)); };
+  Out.X2 = std::min(Out.X2, hi(x2 + Pad));
+  Out.Y1 = std::max(Out.Y1, lo(y1 - Pad));
+  Out.Y2 = std::min(Out.Y2, hi(y2 + Pad));
+  Out.X1 = std::max(Out.X1, lo(x1 - Pad));
   return !Out.Empty();
 }
 
@@ -507,7 +519,7 @@ TRasterizer::~TRasterizer() { delete FImpl; }
 void TRasterizer::Fill(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
                        const TPaint& Paint) {
   TBox r;
-  if (!Region(Img, Clip, r)) return;
+  if (!Region(Img, Clip, Figures, 0, r)) return;
   TImpl& m = *FImpl;
   m.SetRegion(r);
   m.Edges[0].clear();
@@ -518,9 +530,10 @@ void TRasterizer::Fill(const TImage& Img, const TBox& Clip, const std::vector<TP
 
 void TRasterizer::Stroke(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
                          const TStrokeStyle& St, const TPaint& Paint, double Tolerance) {
-  TBox r;
-  if (!Region(Img, Clip, r)) return;
   if (!std::isfinite(St.Width) || !std::isfinite(St.Extent)) return;
+  TBox r;
+  double reach = St.Extent < 0 ? 0 : std::max(std::fabs(St.Width), St.Extent) * std::max(1.0, St.MiterLimit);
+  if (!Region(Img, Clip, Figures, std::min(reach, 1e7), r)) return;
   TImpl& m = *FImpl;
   m.SetRegion(r);
   m.Edges[0].clear();

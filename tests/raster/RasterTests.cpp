@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "libs/raster/Blend.h"
 #include "libs/raster/Raster.h"
 
 using namespace rz::raster;
@@ -294,4 +295,26 @@ TEST(RasterHitTest, InsideAndOutsideRoundedCorner) {
   EXPECT_FALSE(PathContains(p, 0.5, 0.5));
   EXPECT_TRUE(PathContains(p, 20, 20));
   EXPECT_FALSE(PathContains(p, 41, 20));
+}
+
+TEST(RasterBlend, VectorRunsMatchTheScalarReferenceExhaustively) {
+  // Every destination byte against every source alpha, in all four lanes.
+  std::vector<uint32_t> ref(256 + 3), vec(256 + 3);
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (uint32_t pattern : {0u, 1u, 2u}) {
+      uint32_t c0 = pattern == 0 ? a : pattern == 1 ? a / 2 : (a * 7) / 11;
+      uint32_t s = a << 24 | c0 << 16 | (a / 3) << 8 | (pattern == 2 ? 0 : a);
+      for (uint32_t d = 0; d < 256 + 3; ++d) {
+        uint32_t v = d & 255, w = (d * 37) & 255;
+        ref[d] = vec[d] = v << 24 | w << 16 | v << 8 | w;
+      }
+      blend::OverRunScalar(ref.data(), ref.size(), s);
+      blend::OverRun(vec.data(), vec.size(), s);
+      ASSERT_EQ(ref, vec) << "alpha " << a << " pattern " << pattern;
+    }
+  }
+  const uint8_t bytes[] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 7, 255};
+  EXPECT_EQ(blend::RunOf(bytes, sizeof bytes, 255), 9u);
+  const float cells[] = {0, 0, 0, 0, 0, 0, 0.5f, 0};
+  EXPECT_EQ(blend::ZeroCells(cells, 8), 6u);
 }

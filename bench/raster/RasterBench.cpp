@@ -1,0 +1,170 @@
+// Filling and stroking rounded frames and curved shapes at 1920 x 1080: our rasteriser against
+// cairo (image surface, source-over) in the same run. Each benchmark times both on the same
+// seeded scene; "speedup" is cairo's time over ours (above 1: we are faster).
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "libs/raster/Raster.h"
+
+using namespace rz::raster;
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+constexpr double kK = 0.5522847498307936;
+
+struct TShape {
+  enum { RoundRect, Ellipse, Blob } Kind;
+  double X, Y, W, H, R;
+  uint32_t Color;  // 0xAARRGGBB straight
+};
+
+std::vector<TShape> Scene(bool Curved, int N, bool Translucent) {
+  std::mt19937 rng(42);
+  std::uniform_real_distribution<double> ux(0, kW - 40), uy(0, kH - 40), us(24, 320), ur(3, 18);
+  std::vector<TShape> v;
+  for (int i = 0; i < N; ++i) {
+    TShape s;
+    s.Kind = Curved ? (i % 2 ? TShape::Ellipse : TShape::Blob) : TShape::RoundRect;
+    s.X = ux(rng), s.Y = uy(rng), s.W = us(rng), s.H = us(rng) * 0.4 + 12, s.R = ur(rng);
+    if (Curved) s.H = us(rng);
+    uint32_t a = Translucent ? 0x80u : 0xFFu;
+    s.Color = a << 24 | (rng() & 0xFFFFFFu);
+    v.push_back(s);
+  }
+  return v;
+}
+
+template <class B>
+void Build(const TShape& s, B& b) {
+  double l = s.X, t = s.Y, r = s.X + s.W, bo = s.Y + s.H;
+  switch (s.Kind) {
+    case TShape::RoundRect: {
+      double rad = std::min(s.R, std::min(s.W, s.H) / 2), k = kK * rad;
+      b.Move(l, t + rad);
+      b.Cubic(l, t + rad - k, l + rad - k, t, l + rad, t);
+      b.Line(r - rad, t);
+      b.Cubic(r - rad + k, t, r, t + rad - k, r, t + rad);
+      b.Line(r, bo - rad);
+      b.Cubic(r, bo - rad + k, r - rad + k, bo, r - rad, bo);
+      b.Line(l + rad, bo);
+      b.Cubic(l + rad - k, bo, l, bo - rad + k, l, bo - rad);
+      b.Close();
+      break;
+    }
+    case TShape::Ellipse: {
+      double cx = l + s.W / 2, cy = t + s.H / 2, rx = s.W / 2, ry = s.H / 2;
+      b.Move(cx + rx, cy);
+      b.Cubic(cx + rx, cy + ry * kK, cx + rx * kK, cy + ry, cx, cy + ry);
+      b.Cubic(cx - rx * kK, cy + ry, cx - rx, cy + ry * kK, cx - rx, cy);
+      b.Cubic(cx - rx, cy - ry * kK, cx - rx * kK, cy - ry, cx, cy - ry);
+      b.Cubic(cx + rx * kK, cy - ry, cx + rx, cy - ry * kK, cx + rx, cy);
+      b.Close();
+      break;
+    }
+    case TShape::Blob:
+      b.Move(l, bo);
+      b.Cubic(l - s.W * 0.2, t, l + s.W * 0.6, t - s.H * 0.2, r, t + s.H * 0.3);
+      b.Cubic(r + s.W * 0.2, t + s.H * 0.8, l + s.W * 0.5, bo + s.H * 0.2, l, bo);
+      b.Close();
+      break;
+  }
+}
+
+struct TOurBuilder {
+  TPath& P;
+  void Move(double x, double y) { P.MoveTo(x, y); }
+  void Line(double x, double y) { P.LineTo(x, y); }
+  void Cubic(double a, double b, double c, double d, double e, double f) { P.CubicTo(a, b, c, d, e, f); }
+  void Close() { P.Close(); }
+};
+struct TCairoBuilder {
+  cairo_t* C;
+  void Move(double x, double y) { cairo_move_to(C, x, y); }
+  void Line(double x, double y) { cairo_line_to(C, x, y); }
+  void Cubic(double a, double b, double c, double d, double e, double f) { cairo_curve_to(C, a, b, c, d, e, f); }
+  void Close() { cairo_close_path(C); }
+};
+
+double Seconds(std::chrono::steady_clock::time_point a) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool Translucent) {
+  auto shapes = Scene(Curved, 200, Translucent);
+  std::vector<TPath> paths(shapes.size());
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    TOurBuilder b{paths[i]};
+    Build(shapes[i], b);
+  }
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+  cairo_t* cr = cairo_create(surf);
+  std::vector<uint32_t> px(size_t(kW) * kH, 0);
+  TImage img{reinterpret_cast<uint8_t*>(px.data()), kW, kH, kW * 4};
+  TBox clip{0, 0, kW, kH};
+  TRasterizer rast;
+  std::vector<TPolyline> figs;
+  const double tol = 0.02;  // the renderer object's setting
+  TStrokeStyle st{Width, Width + kPlainExtent, TJoin::Round, TCap::Butt, 4};
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+      TPaint p;
+      p.Color = shapes[i].Color;
+      Flatten(paths[i], TTransform{}, tol, figs);
+      if (Stroke) rast.Stroke(img, clip, figs, st, p, tol);
+      else rast.Fill(img, clip, figs, p);
+    }
+    double a = Seconds(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    for (const TShape& s : shapes) {
+      TCairoBuilder b{cr};
+      Build(s, b);
+      uint32_t c = s.Color;
+      cairo_set_source_rgba(cr, ((c >> 16) & 255) / 255.0, ((c >> 8) & 255) / 255.0, (c & 255) / 255.0,
+                            (c >> 24) / 255.0);
+      if (Stroke) {
+        cairo_set_line_width(cr, Width);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
+    }
+    cairo_surface_flush(surf);
+    double b = Seconds(t1);
+    ours += a;
+    theirs += b;
+    state.SetIterationTime(a);
+  }
+  double n = double(state.iterations());
+  state.counters["ours_ms"] = ours / n * 1e3;
+  state.counters["cairo_ms"] = theirs / n * 1e3;
+  state.counters["speedup"] = ours > 0 ? theirs / ours : 0;
+  benchmark::DoNotOptimize(px.data());
+  cairo_destroy(cr);
+  cairo_surface_destroy(surf);
+}
+
+void BM_FillRoundedFrames(benchmark::State& s) { Run(s, false, false, 0, false); }
+void BM_FillRoundedFramesTranslucent(benchmark::State& s) { Run(s, false, false, 0, true); }
+void BM_FillCurvedShapes(benchmark::State& s) { Run(s, true, false, 0, false); }
+void BM_StrokeRoundedFrames1_5(benchmark::State& s) { Run(s, false, true, 1.5, false); }
+void BM_StrokeRoundedFrames4(benchmark::State& s) { Run(s, false, true, 4, true); }
+void BM_StrokeCurvedShapes2(benchmark::State& s) { Run(s, true, true, 2, false); }
+
+}  // namespace
+
+BENCHMARK(BM_FillRoundedFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillRoundedFramesTranslucent)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillCurvedShapes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeRoundedFrames1_5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeRoundedFrames4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokeCurvedShapes2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
