@@ -344,6 +344,24 @@ const TClassInfo& TComponent::StaticClass() {
     tag.GetOrd = [](const TObject* o) { return static_cast<int64_t>(static_cast<const TComponent*>(o)->Tag()); };
     tag.SetOrd = [](TObject* o, int64_t v) { static_cast<TComponent*>(o)->SetTag(static_cast<intptr_t>(v)); };
     i->Props.push_back(std::move(tag));
+    // Controls redeclare Left and Top as their bounds; for other components these are only
+    // the designer's position, kept so that resources read back as they were written.
+    for (int k = 0; k < 2; ++k) {
+      TPropInfo d;
+      d.Name = k ? "Top" : "Left";
+      d.Kind = TPropKind::Integer;
+      d.MinValue = INT32_MIN;
+      d.MaxValue = INT32_MAX;
+      d.DefaultOrd = 0;
+      if (k) {
+        d.GetOrd = [](const TObject* o) { return static_cast<int64_t>(static_cast<const TComponent*>(o)->DesignTop()); };
+        d.SetOrd = [](TObject* o, int64_t v) { static_cast<TComponent*>(o)->SetDesignTop(static_cast<int32_t>(v)); };
+      } else {
+        d.GetOrd = [](const TObject* o) { return static_cast<int64_t>(static_cast<const TComponent*>(o)->DesignLeft()); };
+        d.SetOrd = [](TObject* o, int64_t v) { static_cast<TComponent*>(o)->SetDesignLeft(static_cast<int32_t>(v)); };
+      }
+      i->Props.push_back(std::move(d));
+    }
     RegisterClassInfo(*i);
     return i;
   }();

@@ -165,6 +165,11 @@ class TComponent : public TPersistent {
   virtual void SetName(const std::u16string& NewName);
   intptr_t Tag() const { return FTag; }
   void SetTag(intptr_t V) { FTag = V; }
+  // Where a designer showed a non-visual component (resources write it as Left and Top).
+  int32_t DesignLeft() const { return FDesignLeft; }
+  int32_t DesignTop() const { return FDesignTop; }
+  void SetDesignLeft(int32_t V) { FDesignLeft = V; }
+  void SetDesignTop(int32_t V) { FDesignTop = V; }
 
   TComponentState ComponentState() const { return FComponentState; }
   bool IsLoading() const { return (FComponentState & csLoading) != 0; }
@@ -214,6 +219,7 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> FFreeNotifies;
   std::u16string FName;
   intptr_t FTag = 0;
+  int32_t FDesignLeft = 0, FDesignTop = 0;
   TComponentState FComponentState = 0;
   bool FDestructionRun = false;
 };

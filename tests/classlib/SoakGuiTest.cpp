@@ -1,0 +1,105 @@
+// Creating and freeing a large form many times must leave the process's windows, GDI and USER
+// objects and memory where they started. Not timed; prints the figures.
+#include <gtest/gtest.h>
+
+#include "GuiSupport.h"
+
+#include <psapi.h>
+
+#include <cstdio>
+
+using namespace rz;
+
+namespace {
+
+struct Counts {
+  int windows = 0;
+  DWORD gdi = 0, user = 0;
+  size_t memory = 0;
+};
+
+BOOL CALLBACK CountChild(HWND, LPARAM P) {
+  ++*reinterpret_cast<int*>(P);
+  return TRUE;
+}
+BOOL CALLBACK CountTop(HWND W, LPARAM P) {
+  ++*reinterpret_cast<int*>(P);
+  EnumChildWindows(W, CountChild, P);
+  return TRUE;
+}
+
+Counts Measure() {
+  rzt::Pump();
+  Counts c;
+  EnumThreadWindows(GetCurrentThreadId(), CountTop, reinterpret_cast<LPARAM>(&c.windows));
+  c.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  c.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  PROCESS_MEMORY_COUNTERS_EX pm{};
+  pm.cb = sizeof pm;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pm), sizeof pm);
+  c.memory = pm.PrivateUsage;
+  return c;
+}
+
+struct Painted : TGraphicControl {
+  using TGraphicControl::TGraphicControl;
+  void Paint() override {
+    Canvas()->Brush().Color = 0x808080;
+    Canvas()->FillRect(Rect(0, 0, Width(), Height()));
+    Canvas()->TextAt(1, 1, u"x");
+  }
+};
+
+void OneForm(HWND Host) {
+  auto* f = new TForm(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(0, 0, 600, 400);
+  auto* menu = new TPopupMenu(f);
+  for (int i = 0; i < 5; ++i) {
+    auto* it = new TMenuItem(f);
+    it->SetShortCut(TextToShortCut(u"Ctrl+Z"));
+    menu->Items()->Add(it);
+  }
+  // 300 controls: 60 windowed panels with four windowless children each.
+  for (int p = 0; p < 60; ++p) {
+    auto* panel = new TTestBox(f);
+    panel->SetParent(f);
+    panel->SetBounds((p % 10) * 60, (p / 10) * 60, 58, 58);
+    panel->SetPopupMenu(menu);
+    for (int k = 0; k < 4; ++k) {
+      auto* c = new Painted(f);
+      c->SetParent(panel);
+      c->SetBounds((k % 2) * 29, (k / 2) * 29, 28, 28);
+    }
+  }
+  auto* bottom = new TTestBox(f);
+  bottom->SetParent(f);
+  bottom->SetHeight(20);
+  bottom->SetAlign(alBottom);
+  f->SetParentWindow(Host);
+  f->Show();
+  UpdateWindow(f->Handle());
+  rzt::Pump();
+  f->Free();
+}
+
+}  // namespace
+
+TEST(SoakTest, ThousandLargeFormsLeaveNothingBehind) {
+  HWND host = rzt::MakeHostWindow(640, 480);
+  // Warm up: first-use allocations (class registrations, caches, the screen's cursors).
+  for (int i = 0; i < 20; ++i) OneForm(host);
+  Counts before = Measure();
+  for (int i = 0; i < 1000; ++i) OneForm(host);
+  Counts after = Measure();
+  std::printf("soak: windows %d -> %d, GDI objects %lu -> %lu, USER objects %lu -> %lu, private bytes %zu -> %zu\n",
+              before.windows, after.windows, static_cast<unsigned long>(before.gdi), static_cast<unsigned long>(after.gdi),
+              static_cast<unsigned long>(before.user), static_cast<unsigned long>(after.user), before.memory, after.memory);
+  EXPECT_EQ(after.windows, before.windows);
+  EXPECT_EQ(after.gdi, before.gdi);
+  EXPECT_EQ(after.user, before.user);
+  // Heap pages may stay mapped; a leak of even one small object per control would be
+  // 300 000 objects here, far above this bound.
+  EXPECT_LT(after.memory, before.memory + 2 * 1024 * 1024);
+  DestroyWindow(host);
+}
