@@ -117,6 +117,10 @@ TDIBSharedImage* TDIBSharedImage::Create(int32_t Width, int32_t Height, int32_t 
     } else if (!dibplatform::CreateSection(*img)) {
       throw EOutOfResources();
     }
+    // Row padding is never painted: zero it so written files carry no stale heap bytes.
+    int64_t used = (int64_t(Width) * BitCount + 7) / 8;
+    if (used < wb)
+      for (int32_t y = 0; y < Height; ++y) std::memset(img->Bits + y * wb + used, 0, size_t(wb - used));
   }
   return img.release();
 }

@@ -1,0 +1,115 @@
+// The surface's Windows adapters: DIB sections on memory device contexts, copies onto device
+// contexts, alpha blending through the platform, canvas drawing and logical palettes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "graphics/DIBmp.h"
+
+using namespace rz;
+
+TEST(DIBWin32, SectionsHaveADeviceContextAndShareThePixels) {
+  TDIB d(8, 4, 32, false);
+  ASSERT_FALSE(d.MemoryImage());
+  ASSERT_NE(d.Image()->DC, nullptr);
+  d.FillRect(d.ClientRect(), 0xFF102030);
+  // GDI sees what the surface wrote.
+  COLORREF c = GetPixel(static_cast<HDC>(d.Image()->DC), 3, 2);
+  EXPECT_EQ(c, RGB(0x10, 0x20, 0x30));
+  TDIB m(4, 4, 32, true);
+  m.FillRect(m.ClientRect(), 0xFFABCDEF);
+  m.NeedSection();
+  EXPECT_FALSE(m.MemoryImage());
+  EXPECT_EQ(m.GetPixel(1, 1), 0xFFABCDEFu);
+  m.NeedMemoryImage();
+  EXPECT_TRUE(m.MemoryImage());
+  EXPECT_EQ(m.GetPixel(3, 3), 0xFFABCDEFu);
+}
+
+TEST(DIBWin32, DrawToDCFromMemoryAndSection) {
+  TDIB target(10, 10, 32, false);
+  target.FillRect(target.ClientRect(), 0);
+  HDC dc = static_cast<HDC>(target.Image()->DC);
+  TDIB mem(4, 3, 32, true);
+  mem.FillRect(mem.ClientRect(), 0xFF00FF00);
+  mem.FillRect(TRect{0, 0, 1, 1}, 0xFFFF0000);
+  mem.DrawToDC(dc, 2, 5, mem.ClientRect());
+  EXPECT_EQ(target.GetPixel(2, 5) & 0xFFFFFF, 0xFF0000u);  // top-left lands at (2, 5)
+  EXPECT_EQ(target.GetPixel(5, 7) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(target.GetPixel(6, 7) & 0xFFFFFF, 0u);
+  TDIB sec(2, 2, 32, false);
+  sec.FillRect(sec.ClientRect(), 0xFF0000FF);
+  sec.DrawToDC(dc, 0, 0, TRect{1, 1, 2, 2});
+  EXPECT_EQ(target.GetPixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(target.GetPixel(1, 0) & 0xFFFFFF, 0u);
+  // Stretched into a rectangle.
+  mem.Draw(dc, TRect{0, 0, 8, 6});
+  EXPECT_EQ(target.GetPixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(target.GetPixel(7, 5) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(DIBWin32, DrawAlphaToDCUsesPerPixelAlpha) {
+  TDIB target(2, 1, 32, false);
+  target.FillRect(target.ClientRect(), 0xFF0000FF);
+  TDIB src(2, 1, 32, false);
+  *src.Pixel32(0, 0) = 0x80800000;  // half red, premultiplied
+  *src.Pixel32(1, 0) = 0x00000000;
+  src.DrawAlphaToDC(target.Image()->DC, 0, 0, src.ClientRect(), 255);
+  uint32_t p = target.GetPixel(0, 0);
+  EXPECT_NEAR(int((p >> 16) & 0xFF), 128, 2);
+  EXPECT_NEAR(int(p & 0xFF), 127, 2);
+  EXPECT_EQ(target.GetPixel(1, 0), 0xFF0000FFu);
+}
+
+TEST(DIBWin32, CanvasDrawingUnsharesFirst) {
+  TDIB a(4, 4, 32, false), b;
+  a.FillRect(a.ClientRect(), 0xFF000000);
+  b.Assign(&a);
+  HDC dc = static_cast<HDC>(b.CanvasDC());
+  ASSERT_NE(dc, nullptr);
+  EXPECT_NE(a.Image(), b.Image());
+  PatBlt(dc, 0, 0, 4, 4, WHITENESS);
+  GdiFlush();
+  EXPECT_EQ(b.GetPixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(a.GetPixel(2, 2), 0xFF000000u);
+}
+
+TEST(DIBWin32, LogicalPalettes) {
+  TDIB d(2, 2, 8);
+  TColorTable t{};
+  t[1] = TRGBQuad{10, 20, 30, 0};
+  d.SetColorTable(t);
+  uintptr_t pal = d.GetPalette();
+  ASSERT_NE(pal, 0u);
+  EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(pal)), DWORD(OBJ_PAL));
+  PALETTEENTRY e;
+  ASSERT_EQ(GetPaletteEntries(reinterpret_cast<HPALETTE>(pal), 1, 1, &e), 1u);
+  EXPECT_EQ(e.peRed, 30);
+  EXPECT_EQ(e.peBlue, 10);
+  // SetPalette takes over a palette object.
+  LOGPALETTE lp{0x300, 1, {{1, 2, 3, 0}}};
+  HPALETTE h = CreatePalette(&lp);
+  TDIB e8(2, 2, 8);
+  e8.SetPalette(reinterpret_cast<uintptr_t>(h));
+  EXPECT_EQ(e8.ColorTable()[0].rgbRed, 1);
+  EXPECT_EQ(e8.ColorTable()[0].rgbBlue, 3);
+}
+
+TEST(DIBWin32, ClipboardBlockThroughGlobalMemory) {
+  TDIB d(3, 2, 24);
+  d.FillRect(d.ClientRect(), 0x123456);
+  uint16_t fmt;
+  std::vector<uint8_t> data;
+  uintptr_t pal;
+  d.SaveToClipboardFormat(fmt, data, pal);
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, data.size());
+  ASSERT_NE(g, nullptr);
+  memcpy(GlobalLock(g), data.data(), data.size());
+  GlobalUnlock(g);
+  TDIB r;
+  void* p = GlobalLock(g);
+  r.LoadFromClipboardFormat(CF_DIB, p, GlobalSize(g), 0);
+  GlobalUnlock(g);
+  GlobalFree(g);
+  EXPECT_EQ(r.GetPixel(2, 1), 0x123456u);
+}
