@@ -34,10 +34,10 @@ class INotebookEditor : public IPlugEditorForm {
 // real controls sit behind the seam.
 class TPlainNotebookEditor : public INotebookEditor {
  public:
-  TPlugPtr Handle() const override { return FHandle; }
+  TPlugPtr FormHandle() const override { return FHandle; }
   void SetHostWindow(TPlugPtr Window) override { FHostWindow = Window; }
-  int32_t Color() const override { return FColor; }
-  float Scale() const override { return FScale; }
+  int32_t FormColor() const override { return FColor; }
+  float FormScale() const override { return FScale; }
   std::u16string MemoText() const override { return FText; }
   void SetMemoText(const std::u16string& Text) override {
     FText = Text;

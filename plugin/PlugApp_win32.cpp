@@ -1,62 +1,76 @@
-// The application object as the framework joins it to the host, until the class library's
-// TApplication takes this role: the main window query, the host's application window, the idle
-// event (a thread message hook that notices when the queue runs empty) and the mouse control
-// (the editor window that saw the pointer last).
+// The platform application object joined to the host for the framework base: the main-form
+// handle query answers the host's main window, the hint event goes to the framework's hint
+// handler, the idle event to its idle handler, and the host's application window becomes the
+// application's. Inside a plug-in the host runs the message loop, so idle is noticed by a
+// thread message hook: when a message leaves the queue and no input, posted or sent message
+// waits (paint and timers are generated on demand and do not count), the application idles.
 #include <windows.h>
 
+#include "classlib/Forms.h"
 #include "plugin/PlugApp_win32.h"
 
 namespace rz {
 
 namespace {
 
-class TWin32PlugApplication : public IPlugApplication {
+class TClassLibPlugApplication : public TObject, public IPlugApplication {
  public:
   void JoinHost(TPlugPtr AppWindow) override {
-    FAppWindow = reinterpret_cast<HWND>(AppWindow);
+    TApplication* app = Application();
+    app->SetMainFormOnTaskBar(true);
+    app->OnGetMainFormHandle = TGetHandleEvent(this, &TClassLibPlugApplication::GetMainFormHandle);
+    app->OnHint = TNotifyEvent(this, &TClassLibPlugApplication::AppHint);
+    app->OnIdle = TIdleEvent(this, &TClassLibPlugApplication::AppIdle);
+    app->SetHandle(reinterpret_cast<HWND>(AppWindow));
+    app->SetHintUpdateOnIdle(false);
     if (!FHook) FHook = SetWindowsHookExW(WH_GETMESSAGE, &IdleHook, nullptr, GetCurrentThreadId());
   }
   void Leave() override {
     if (FHook) UnhookWindowsHookEx(FHook);
     FHook = nullptr;
-    FAppWindow = nullptr;
+    TApplication* app = Application();
+    app->OnIdle = nullptr;
+    app->OnHint = nullptr;
+    app->OnGetMainFormHandle = nullptr;
+    app->SetHandle(nullptr);
   }
-  bool HasMouseControl() override { return MouseWindow() != nullptr; }
+  bool HasMouseControl() override { return Application()->MouseControl() != nullptr; }
   bool MouseControlIn(const TNativeTarvelPlug& Plug) override {
-    HWND m = MouseWindow(), editor = reinterpret_cast<HWND>(Plug.EditorWindow());
-    return m && editor && (m == editor || IsChild(editor, m));
-  }
-
-  static HWND MouseWindow() {
-    POINT p;
-    if (!GetCursorPos(&p)) return nullptr;
-    HWND w = WindowFromPoint(p);
-    DWORD pid = 0;
-    if (!w) return nullptr;
-    GetWindowThreadProcessId(w, &pid);
-    return pid == GetCurrentProcessId() ? w : nullptr;
+    TControl* c = Application()->MouseControl();
+    if (!c) return false;
+    auto* form = dynamic_cast<TComponent*>(Plug.EditorForm());
+    if (form && (c == form || c->Owner() == form)) return true;
+    // A windowless control lives in its parent's window.
+    TWinControl* w = dynamic_cast<TWinControl*>(c);
+    if (!w) w = c->Parent();
+    HWND editor = reinterpret_cast<HWND>(Plug.EditorWindow());
+    HWND h = w && w->HandleAllocated() ? w->HandleValue() : nullptr;
+    return h && editor && (h == editor || IsChild(editor, h));
   }
 
  private:
+  void GetMainFormHandle(HWND& Handle) { Handle = reinterpret_cast<HWND>(PlugHelper().MainWnd); }
+  void AppHint(TObject*) { PlugHelper().HandleHint(Application()->Hint()); }
+  void AppIdle(TObject*, bool& Done) {
+    PlugHelper().HandleIdle();
+    Done = true;
+  }
   static LRESULT CALLBACK IdleHook(int Code, WPARAM W, LPARAM L) {
     try {
-      // A message just left the queue: when no input or posted message waits (paint and
-      // timers are generated on demand and do not count), the thread goes idle.
       if (Code == HC_ACTION && W == PM_REMOVE &&
           HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE)) == 0)
-        PlugHelper().HandleIdle();
+        Application()->Idle();
     } catch (...) {
     }
     return CallNextHookEx(nullptr, Code, W, L);
   }
-  HWND FAppWindow = nullptr;
   HHOOK FHook = nullptr;
 };
 
 }  // namespace
 
 IPlugApplication& Win32PlugApplication() {
-  static TWin32PlugApplication app;
+  static TClassLibPlugApplication app;
   return app;
 }
 

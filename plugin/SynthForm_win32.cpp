@@ -10,99 +10,84 @@ namespace rz {
 
 namespace {
 
-const wchar_t* const kClassName = L"TSynthEditorForm";
-
-HINSTANCE ModuleInstance() {
-  HMODULE m = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ModuleInstance), &m);
-  return m;
-}
-
-bool RegisterFormClass(WNDPROC Proc) {
-  static bool done = false;
-  if (done) return true;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = Proc;
-  wc.hInstance = ModuleInstance();
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = kClassName;
-  done = RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  return done;
-}
-
 COLORREF Ref(int32_t C) { return static_cast<COLORREF>(C & 0xFFFFFF); }
 
-const std::wstring W(const std::u16string& S) { return std::wstring(S.begin(), S.end()); }
+std::wstring W(const std::u16string& S) { return std::wstring(S.begin(), S.end()); }
 
 }  // namespace
 
-TSynthEditorForm::TSynthEditorForm(TTestPlug* Plug) : FPlug(Plug) {
+RZ_IMPLEMENT_CLASS(TSynthEditorForm, TCustomForm) {
+  B.Method("FormCreate", &TSynthEditorForm::FormCreate);
+  B.Method("SynthPanelResize", &TSynthEditorForm::SynthPanelResize);
+}
+
+TSynthEditorForm::TSynthEditorForm(TComponent* AOwner) : TCustomForm(AOwner) {
+  // What a plug-in support form is: borderless, not scaled by the platform, no snapping.
+  SetBorderStyle(bsNone);
+  SetBorderIcons(0);
+  SetOldCreateOrder(false);
+  SetScaled(false);
+  SetScreenSnap(false);
+  SetPixelsPerInch(96);
+  SetColor(0xD5D1CC);
+  SetClientSize(297, 211);
   HDC screen = GetDC(nullptr);
   int ppi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
   if (screen) ReleaseDC(nullptr, screen);
   FMetrics.SetPPI(ppi > 0 ? ppi : 96, ppi > 0 ? ppi : 96);
-  if (!RegisterFormClass(&WndProc)) return;
-  int w = FMetrics.ScaleI(297), h = FMetrics.ScaleI(211);
-  CreateWindowExW(0, kClassName, L"SynthForm", WS_POPUP | WS_CLIPSIBLINGS, 0, 0, w, h, nullptr, nullptr,
-                  ModuleInstance(), this);
 }
 
-TSynthEditorForm::~TSynthEditorForm() {
-  if (FWnd) {
-    SetWindowLongPtrW(FWnd, GWLP_USERDATA, 0);
-    DestroyWindow(FWnd);
-    FWnd = nullptr;
+TSynthEditorForm::~TSynthEditorForm() = default;
+
+void TSynthEditorForm::FormCreate(TObject*) {
+  // The form's sizes are at 96 PPI; the metrics say what the screen has.
+  if (FMetrics.PPI != 96) ScaleForPPI(FMetrics.PPI);
+}
+
+void TSynthEditorForm::SynthPanelResize(TObject*) { Invalidate(); }
+
+TPlugPtr TSynthEditorForm::FormHandle() const {
+  // The window is made on first need, as the platform's forms do.
+  auto* self = const_cast<TSynthEditorForm*>(this);
+  try {
+    return reinterpret_cast<TPlugPtr>(self->Handle());
+  } catch (...) {
+    return 0;
   }
 }
 
 void TSynthEditorForm::SetHostWindow(TPlugPtr Window) {
-  if (!FWnd) return;
   HWND host = reinterpret_cast<HWND>(Window);
-  if (!host) ShowWindow(FWnd, SW_HIDE);
-  // A child while parented, a hidden popup otherwise: the window never outlives its host.
-  LONG_PTR style = GetWindowLongPtrW(FWnd, GWL_STYLE);
-  style &= ~(WS_POPUP | WS_CHILD);
-  style |= host ? WS_CHILD : WS_POPUP;
-  SetWindowLongPtrW(FWnd, GWL_STYLE, style);
-  SetParent(FWnd, host);
-  if (host) {
-    SetWindowPos(FWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
-    ShowWindow(FWnd, SW_SHOW);
-  }
+  if (!host) Hide();
+  SetParent(nullptr);
+  SetParentWindow(host);
+  if (host) Show();
 }
 
 RECT TSynthEditorForm::MemoRect() const {
-  RECT r{};
-  if (FWnd) GetClientRect(FWnd, &r);
-  r.bottom = std::max<LONG>(r.top, r.bottom - FMetrics.ScaleI(19));
-  return r;
+  TRect c = ClientRect();
+  return RECT{c.Left, c.Top, c.Right, std::max<LONG>(c.Top, c.Bottom - FMetrics.ScaleI(19))};
 }
 
 RECT TSynthEditorForm::SelectorRect() const {
-  RECT r{};
-  if (FWnd) GetClientRect(FWnd, &r);
-  r.top = std::max<LONG>(0, r.bottom - FMetrics.ScaleI(19));
-  r.right = std::max<LONG>(r.left, r.right - FMetrics.ScaleI(23));
-  return r;
+  TRect c = ClientRect();
+  return RECT{c.Left, std::max<LONG>(c.Top, c.Bottom - FMetrics.ScaleI(19)),
+              std::max<LONG>(c.Left, c.Right - FMetrics.ScaleI(23)), c.Bottom};
 }
 
 RECT TSynthEditorForm::ButtonRect() const {
-  RECT s = SelectorRect(), c{};
-  if (FWnd) GetClientRect(FWnd, &c);
-  return RECT{s.right, s.top, c.right, s.bottom};
+  RECT s = SelectorRect();
+  return RECT{s.right, s.top, ClientRect().Right, s.bottom};
 }
 
 void TSynthEditorForm::SetMemoText(const std::u16string& Text) {
   FText = Text;
-  if (FWnd) InvalidateRect(FWnd, nullptr, FALSE);
+  Invalidate();
 }
 
 void TSynthEditorForm::SetSelectorPosition(int32_t Position) {
   FPosition = Position;
-  if (FWnd) InvalidateRect(FWnd, nullptr, FALSE);
+  Invalidate();
 }
 
 void TSynthEditorForm::SetEditingDown(bool Down) {
@@ -112,10 +97,8 @@ void TSynthEditorForm::SetEditingDown(bool Down) {
 
 void TSynthEditorForm::EnableBtnClick() {
   FReadOnly = !FDown;
-  if (FWnd) {
-    if (FDown && IsWindowVisible(FWnd)) SetFocus(FWnd);
-    InvalidateRect(FWnd, nullptr, FALSE);
-  }
+  if (FDown && Showing()) SetFocus();
+  Invalidate();
 }
 
 void TSynthEditorForm::SelBarChange(int32_t Position) {
@@ -123,13 +106,15 @@ void TSynthEditorForm::SelBarChange(int32_t Position) {
   if (!FPlug) return;
   FPlug->HostParamChanged(0, Position);
   FPlug->HandleParam(0, Position, 0x15);
-  if (FWnd) InvalidateRect(FWnd, nullptr, FALSE);
+  Invalidate();
 }
 
 void TSynthEditorForm::Hover(POINT P) {
   RECT s = SelectorRect(), b = ButtonRect();
   std::u16string hint = PtInRect(&s, P) ? FSelectorHint : PtInRect(&b, P) ? FButtonHint : u"";
-  PlugHelper().HandleHint(hint);
+  // The application's hint: a change raises its hint event, which the framework passes on.
+  Application()->SetMouseControl(this);
+  Application()->SetHint(hint);
 }
 
 void TSynthEditorForm::PaintTo(HDC DC, int Width, int Height) {
@@ -160,9 +145,9 @@ void TSynthEditorForm::PaintTo(HDC DC, int Width, int Height) {
 }
 
 bool TSynthEditorForm::RenderPreview(TPlugPreview& Record) {
-  if (!FWnd || !Record.Pixels) return false;
-  RECT c{};
-  GetClientRect(FWnd, &c);
+  if (!HandleAllocated() || !Record.Pixels) return false;
+  TRect cr = ClientRect();
+  RECT c{0, 0, cr.Width(), cr.Height()};
   int w = std::min<int>(c.right, Record.MaxWidth), h = std::min<int>(c.bottom, Record.MaxHeight);
   if (w <= 0 || h <= 0) return false;
   BITMAPINFO bi{};
@@ -201,105 +186,82 @@ bool TSynthEditorForm::RenderPreview(TPlugPreview& Record) {
   return true;
 }
 
-LRESULT CALLBACK TSynthEditorForm::WndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
-  if (Msg == WM_NCCREATE) {
-    auto* cs = reinterpret_cast<CREATESTRUCTW*>(L);
-    auto* form = static_cast<TSynthEditorForm*>(cs->lpCreateParams);
-    form->FWnd = Wnd;
-    SetWindowLongPtrW(Wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto* self = reinterpret_cast<TSynthEditorForm*>(GetWindowLongPtrW(Wnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(Wnd, Msg, W, L);
-  try {
-    return self->WindowMessage(Msg, W, L);
-  } catch (...) {
-    // A window procedure is called by the system: nothing may escape it.
-    return DefWindowProcW(Wnd, Msg, W, L);
-  }
+void TSynthEditorForm::PaintWindow(HDC DC) {
+  TRect c = ClientRect();
+  // Paint off screen, then put it on the window in one go.
+  HDC mem = CreateCompatibleDC(DC);
+  HBITMAP bmp = CreateCompatibleBitmap(DC, std::max<int32_t>(1, c.Width()), std::max<int32_t>(1, c.Height()));
+  HGDIOBJ old = SelectObject(mem, bmp);
+  PaintTo(mem, c.Width(), c.Height());
+  BitBlt(DC, 0, 0, c.Width(), c.Height(), mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
 }
 
-LRESULT TSynthEditorForm::WindowMessage(UINT Msg, WPARAM W, LPARAM L) {
-  switch (Msg) {
+void TSynthEditorForm::WndProc(TMessage& M) {
+  switch (M.Msg) {
     case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(FWnd, &ps);
-      RECT c;
-      GetClientRect(FWnd, &c);
-      // Paint off screen, then put it on the window in one go.
-      HDC mem = CreateCompatibleDC(dc);
-      HBITMAP bmp = CreateCompatibleBitmap(dc, std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom));
-      HGDIOBJ old = SelectObject(mem, bmp);
-      PaintTo(mem, c.right, c.bottom);
-      BitBlt(dc, 0, 0, c.right, c.bottom, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteObject(bmp);
-      DeleteDC(mem);
-      EndPaint(FWnd, &ps);
-      return 0;
-    }
+      M.Result = 1;
+      return;
     case WM_PRINTCLIENT: {
-      RECT c;
-      GetClientRect(FWnd, &c);
-      PaintTo(reinterpret_cast<HDC>(W), c.right, c.bottom);
-      return 0;
+      TRect c = ClientRect();
+      PaintTo(reinterpret_cast<HDC>(M.WParam), c.Width(), c.Height());
+      return;
     }
-    case WM_SIZE:
-      InvalidateRect(FWnd, nullptr, FALSE);
-      return 0;
-    case WM_MOUSEACTIVATE:
-      SetFocus(FWnd);
-      return MA_ACTIVATE;
     case WM_GETDLGCODE:
-      return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+      M.Result = DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+      return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-      POINT p{static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L))};
+      POINT p{M.LParamLoS(), M.LParamHiS()};
       RECT s = SelectorRect(), b = ButtonRect();
-      SetFocus(FWnd);
+      if (HandleAllocated()) ::SetFocus(HandleValue());
       if (PtInRect(&s, p)) {
-        // Endless selector: the left part goes back, the right part forward.
+        // Endless selector: the left half goes back, the right half forward.
         int32_t step = p.x < (s.left + s.right) / 2 ? -1 : 1;
         SelBarChange((FPosition - 1 + step + 100) % 100 + 1);
       } else if (PtInRect(&b, p)) {
         FDown = !FDown;
         EnableBtnClick();
       }
-      return 0;
+      return;
     }
     case WM_MOUSEMOVE:
-      Hover(POINT{static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L))});
-      return 0;
+      TCustomForm::WndProc(M);
+      Hover(POINT{M.LParamLoS(), M.LParamHiS()});
+      return;
     case WM_MOUSEWHEEL: {
-      int delta = GET_WHEEL_DELTA_WPARAM(W);
-      POINT p{static_cast<short>(LOWORD(L)), static_cast<short>(HIWORD(L))};
-      ScreenToClient(FWnd, &p);
+      int delta = static_cast<short>(M.WParamHi());
+      POINT p{M.LParamLoS(), M.LParamHiS()};
+      if (HandleAllocated()) ::ScreenToClient(HandleValue(), &p);
       RECT s = SelectorRect();
-      if (!PtInRect(&s, p)) return 0;
+      M.Result = 0;
+      if (!PtInRect(&s, p)) return;
       // Whole notches turn pages; the remainder waits for the next turn.
       FWheelRest += delta;
       int steps = FWheelRest / WHEEL_DELTA;
       FWheelRest -= steps * WHEEL_DELTA;
       if (steps) SelBarChange(((FPosition - 1 + steps) % 100 + 100) % 100 + 1);
-      return 0;
+      return;
     }
     case WM_CHAR: {
-      if (FReadOnly) return 0;
-      char16_t c = static_cast<char16_t>(W);
+      if (FReadOnly) return;
+      char16_t c = static_cast<char16_t>(M.WParam);
       if (c == 8) {
         if (!FText.empty()) {
-          bool pair = FText.size() >= 2 && (FText.back() & 0xFC00) == 0xDC00 && (FText[FText.size() - 2] & 0xFC00) == 0xD800;
+          bool pair = FText.size() >= 2 && (FText.back() & 0xFC00) == 0xDC00 &&
+                      (FText[FText.size() - 2] & 0xFC00) == 0xD800;
           FText.resize(FText.size() - (pair ? 2 : 1));
         }
       } else if (c == '\r' || c == '\t' || c >= 32) {
         FText.push_back(c);
       }
-      InvalidateRect(FWnd, nullptr, FALSE);
-      return 0;
+      Invalidate();
+      return;
     }
     default:
-      return DefWindowProcW(FWnd, Msg, W, L);
+      TCustomForm::WndProc(M);
   }
 }
 

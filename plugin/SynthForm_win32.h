@@ -1,29 +1,35 @@
-// TSynthEditorForm: the notebook's editor form, a borderless window that the host parents into
-// its plug-in window (SetHostWindow), painted in its Color, sized from its display metrics.
-// It implements the model's seam (INotebookEditor). Until the toolkit's memo, selector and
-// button sit behind that seam, the form keeps the four items as plain state and draws and
+// TSynthEditorForm: the notebook's editor form, a borderless form (TPluginSupportForm's part:
+// no border, no platform scaling, no screen snapping, 96 PPI) that the host parents into its
+// plug-in window through SetHostWindow, painted in its Color and sized from its display
+// metrics. It implements the model's seam (INotebookEditor). Until the toolkit's memo, selector
+// and button sit behind that seam, the form keeps the four items as plain state and draws and
 // edits them itself in the simplest way: typed characters go to the page text, the bottom
-// strip turns pages (click left/right part or wheel) and the box at its right end toggles
-// editing. UI thread only.
+// strip turns pages (click left/right half or wheel notches) and the box at its right end
+// toggles editing. Created without owner by the notebook, freed by the framework base.
+// UI thread only.
 #pragma once
 
 #include <windows.h>
 
-#include "plugin/NotebookEditor.h"
+#include "classlib/Forms.h"
 #include "platform/DispMetrics.h"
+#include "plugin/NotebookEditor.h"
 
 namespace rz {
 
-class TSynthEditorForm : public INotebookEditor {
+class TSynthEditorForm : public TCustomForm, public INotebookEditor {
+  RZ_DECLARE_CLASS(TSynthEditorForm)
  public:
-  explicit TSynthEditorForm(TTestPlug* Plug);
+  explicit TSynthEditorForm(TComponent* AOwner);
   ~TSynthEditorForm() override;
 
+  void SetPlug(TTestPlug* Plug) { FPlug = Plug; }
+
   // IPlugEditorForm
-  TPlugPtr Handle() const override { return reinterpret_cast<TPlugPtr>(FWnd); }
+  TPlugPtr FormHandle() const override;
   void SetHostWindow(TPlugPtr Window) override;
-  int32_t Color() const override { return FColor; }
-  float Scale() const override { return FMetrics.Scale; }
+  int32_t FormColor() const override { return Color(); }
+  float FormScale() const override { return FMetrics.Scale; }
   bool RenderPreview(TPlugPreview& Record) override;
   // INotebookEditor
   std::u16string MemoText() const override { return FText; }
@@ -34,23 +40,28 @@ class TSynthEditorForm : public INotebookEditor {
   void SetEditingDown(bool Down) override;
   std::u16string ParamHint(int32_t Index) const override { return Index == 0 ? FSelectorHint : u""; }
 
-  // The form's layout at its current size (client coordinates).
+  void WndProc(TMessage& Message) override;
+
+  // Published handlers of the form resource.
+  void FormCreate(TObject* Sender);
+  void SynthPanelResize(TObject* Sender);
+
+  // The layout at the current client size.
   RECT MemoRect() const;
   RECT SelectorRect() const;
   RECT ButtonRect() const;
 
+ protected:
+  void PaintWindow(HDC DC) override;
+
  private:
-  static LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
-  LRESULT WindowMessage(UINT Msg, WPARAM W, LPARAM L);
   void PaintTo(HDC DC, int Width, int Height);
   void SelBarChange(int32_t Position);
   void EnableBtnClick();
   void Hover(POINT P);
 
-  TTestPlug* FPlug;
-  HWND FWnd = nullptr;
+  TTestPlug* FPlug = nullptr;
   TDispMetrics FMetrics;
-  int32_t FColor = 0xD5D1CC;
   std::u16string FText;
   int32_t FPosition = 1;
   bool FDown = true;

@@ -9,9 +9,10 @@ namespace rz {
 namespace {
 
 std::unique_ptr<INotebookEditor> MakeSynthForm(TTestPlug& Plug) {
-  auto form = std::make_unique<TSynthEditorForm>(&Plug);
+  std::unique_ptr<INotebookEditor> form(Create<TSynthEditorForm>(nullptr));
+  static_cast<TSynthEditorForm*>(form.get())->SetPlug(&Plug);
   // A form without a window (no desktop) is no use; the plain editor keeps the pages then.
-  if (!form->Handle()) return nullptr;
+  if (!form->FormHandle()) return nullptr;
   return form;
 }
 
@@ -42,6 +43,8 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved) {
   if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr && rz::GStarted) {
     try {
       rz::PlugLibraryShutdown();
+      // The application's windows must not outlive the code of their window procedures.
+      rz::FreeApplication();
     } catch (...) {
     }
   }

@@ -95,12 +95,12 @@ TPlugPtr TTestPlug::HostCommand(int32_t ID, TPlugPtr Index, TPlugPtr Value) {
     case pcSetHostWindow:
       if (FEditor) {
         FEditor->SetHostWindow(Value);
-        SetEditorWindow(FEditor->Handle());
+        SetEditorWindow(FEditor->FormHandle());
       }
       return 0;
     case pcSizeLimits:
       if (FEditor && Index) {
-        float s = FEditor->Scale();
+        float s = FEditor->FormScale();
         auto* limits = reinterpret_cast<int32_t*>(Index);
         auto floorS = [](double v) { return static_cast<int32_t>(std::nearbyint(v - 0.4999999701976776)); };
         limits[0] = floorS(198.0 * s);
@@ -110,7 +110,7 @@ TPlugPtr TTestPlug::HostCommand(int32_t ID, TPlugPtr Index, TPlugPtr Value) {
       }
       return 0;
     case pcBackColor:
-      if (Index == 0 && FEditor) return static_cast<TPlugPtr>(FEditor->Color());
+      if (Index == 0 && FEditor) return static_cast<TPlugPtr>(FEditor->FormColor());
       return 0;
     default:
       return 0;

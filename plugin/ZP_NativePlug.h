@@ -21,11 +21,11 @@ class TNativeTarvelPlug;
 class IPlugEditorForm {
  public:
   virtual ~IPlugEditorForm() = default;
-  virtual TPlugPtr Handle() const = 0;
+  virtual TPlugPtr FormHandle() const = 0;
   // 0 hides the form and takes it out of any window; a window parents and shows it.
   virtual void SetHostWindow(TPlugPtr Window) = 0;
-  virtual int32_t Color() const = 0;   // a TColor
-  virtual float Scale() const = 0;     // of the form's display metrics
+  virtual int32_t FormColor() const = 0;  // a TColor
+  virtual float FormScale() const = 0;    // of the form's display metrics
   // Paints the form into a host preview buffer (host command 35); false when it cannot.
   virtual bool RenderPreview(TPlugPreview& Record) {
     (void)Record;
