@@ -264,6 +264,11 @@ bool ExpandRle(const uint8_t* Data, size_t Size, int32_t BitCount, uint8_t* Rows
 void TDIB::LoadFromTgaFile(const std::filesystem::path& FileName) {
   Clear();
   TFileByteStream f(FileName, TFileByteStream::fmRead);
+  LoadFromTgaStream(f);
+}
+
+void TDIB::LoadFromTgaStream(TByteStream& f) {
+  Clear();
   uint8_t h[18];
   if (f.Read(h, 18) != 18) throw EInOutError("Read beyond end of file");
   int32_t type = h[2], width = Le16(h + 12), height = Le16(h + 14), depth = h[16];
@@ -273,11 +278,17 @@ void TDIB::LoadFromTgaFile(const std::filesystem::path& FileName) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) throw EInvalidGraphic();
   if (width < 1 || height < 1) return;  // stays empty
   if (int64_t(width) * height * 4 > kMaxReadBytes) throw EInvalidGraphic();
+  // Sized before the rows are read, so a short file keeps the rows read so far; only a large
+  // picture that the file cannot hold is refused before its allocation.
+  int64_t remaining = f.Remaining();
+  size_t row = size_t(width) * size_t(bpp);
+  int64_t need = int64_t(row) * height;
+  if (type == 2 && remaining >= 0 && need > remaining && need > (int64_t(16) << 20))
+    throw EInOutError("Read beyond end of file");
   FFormat = bits == 16 ? TDIBPixelFormat::FromCounts(5, 5, 5) : TDIBPixelFormat{};
   SetSize(width, height, bits);
   std::memset(FBuffer, 0, size_t(FImage->PixelSize));
   if (type == 2) {
-    size_t row = size_t(width) * size_t(bpp);
     for (int32_t i = 0; i < height; ++i)
       if (f.Read(FBuffer + (height - 1 - i) * FWidthBytes, row) != row) {
         Changed();

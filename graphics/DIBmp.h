@@ -302,6 +302,7 @@ class TDIB {
   void SaveToPngFile(const std::filesystem::path& FileName, uint32_t Options = 0);
   void SaveToPngStream(TByteStream& Stream, uint32_t Options = 0);
   void LoadFromTgaFile(const std::filesystem::path& FileName);
+  void LoadFromTgaStream(TByteStream& Stream);
   // CF_DIB content; Format and Palette are not consulted.
   virtual void LoadFromClipboardFormat(uint16_t Format, const void* Data, size_t Size, uintptr_t Palette);
   virtual void SaveToClipboardFormat(uint16_t& Format, std::vector<uint8_t>& Data, uintptr_t& Palette);
