@@ -170,6 +170,20 @@ struct TRunner {
         return Fail("expected " + std::to_string(a) + " instances, have " + std::to_string(Host.Instances().size()));
       return true;
     }
+    if (c == "expect-shared-folder") {
+      // The host records its folder for the plug-in's library locator, like an installation.
+      wchar_t value[MAX_PATH] = {};
+      DWORD size = sizeof value;
+      if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Corvana\\Shared\\Paths", L"Shared DLLs", RRF_RT_REG_SZ, nullptr,
+                       value, &size) != ERROR_SUCCESS)
+        return Fail("no \"Shared DLLs\" value");
+      // Recorded once, by whichever host ran first in this profile: it must name a real folder.
+      Print("shared folder " + Narrow(value));
+      DWORD attr = GetFileAttributesW(value);
+      if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
+        return Fail("\"Shared DLLs\" names no folder");
+      return true;
+    }
     if (c == "idle") {
       Print("idle " + std::to_string(Host.IdleCount()));
       return true;

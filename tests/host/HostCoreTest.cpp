@@ -166,13 +166,13 @@ TEST(Script, WordsQuotesVariablesAndBlocks) {
   std::string err;
   ASSERT_TRUE(ParseScript("# comment\r\nnew 2\n\n  type 1 \"a \\\"b\\\"\\r\\u00e9\"  # trailing\nsave ${OUT}/p.phproj\n"
                           "repeat 3\n  set 1 4\nend\n",
-                          {{"OUT", "Z:/tmp"}}, lines, err))
+                          {{"OUT", "Z:/out"}}, lines, err))
       << err;
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0].Command, "new");
   EXPECT_EQ(lines[0].Number, 2);
   EXPECT_EQ(lines[1].Args, (std::vector<std::string>{"1", "a \"b\"\r\xC3\xA9"}));
-  EXPECT_EQ(lines[2].Args[0], "Z:/tmp/p.phproj");
+  EXPECT_EQ(lines[2].Args[0], "Z:/out/p.phproj");
   EXPECT_EQ(lines[3].Command, "repeat");
   struct Bad {
     const char* Text;
