@@ -2,6 +2,9 @@
 // interned rendering parameters, the glyph cache) so that callers on several threads, or
 // several instances of the plug-in, cannot tear them; requests are short.
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -53,26 +56,67 @@ uint32_t InternStrike(const TStrike& S) {
   return uint32_t(v.size() - 1);
 }
 
-// Blends a coverage mask in one premultiplied colour; Alpha out of 256 (up to 512).
+// Weights of the 256 coverage values for one colour and alpha (out of 256, up to 512), so that
+// the pixel loop only multiplies.
+struct TBlendTable {
+  uint32_t Color = 0;
+  int32_t Alpha = -1;
+  uint16_t Wt[256], Inv[256];
+  void Set(uint32_t C, int32_t A) {
+    if (C == Color && A == Alpha) return;
+    Color = C;
+    Alpha = A;
+    const uint32_t ca = C >> 24;
+    for (uint32_t c = 0; c < 256; ++c) {
+      uint32_t w = (c * uint32_t(std::max(A, 0)) + 127) / 255;
+      if (w > 256) w = 256;
+      Wt[c] = uint16_t(w);
+      Inv[c] = uint16_t(256 - (ca * w + 127) / 255);
+    }
+  }
+};
+
+// Blends a coverage mask in the table's premultiplied colour.
 void BlendMask(uint8_t* Target, int32_t Stride, int32_t TW, int32_t TH, const TGlyphImage& G,
-               const std::vector<uint8_t>& Mask, int32_t X, int32_t Y, uint32_t Color, int32_t Alpha) {
+               const std::vector<uint8_t>& Mask, int32_t X, int32_t Y, const TBlendTable& B) {
   const int x0 = std::max(0, X), y0 = std::max(0, Y);
   const int x1 = std::min(TW, X + G.W), y1 = std::min(TH, Y + G.H);
-  if (x0 >= x1 || y0 >= y1 || Alpha <= 0) return;
-  const uint32_t ca = Color >> 24;
-  const uint32_t srb = Color & 0xFF00FF, sag = (Color >> 8) & 0xFF00FF;
+  if (x0 >= x1 || y0 >= y1 || B.Alpha <= 0) return;
+  const uint32_t color = B.Color;
+  const uint32_t srb = color & 0xFF00FF, sag = (color >> 8) & 0xFF00FF;
   for (int y = y0; y < y1; ++y) {
     uint32_t* d = reinterpret_cast<uint32_t*>(Target + ptrdiff_t(y) * Stride) + x0;
     const uint8_t* m = Mask.data() + size_t(y - Y) * size_t(G.W) + size_t(x0 - X);
-    for (int x = x0; x < x1; ++x, ++d, ++m) {
+    int x = x0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes; the same arithmetic as the scalar tail below.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(color)), zero);
+    const __m128i half = _mm_set1_epi16(0x80);
+    for (; x + 4 <= x1; x += 4, d += 4, m += 4) {
+      uint32_t four;
+      std::memcpy(&four, m, 4);
+      if (!four) continue;  // glyph masks are mostly empty
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+      const int16_t w0 = int16_t(B.Wt[m[0]]), w1 = int16_t(B.Wt[m[1]]), w2 = int16_t(B.Wt[m[2]]), w3 = int16_t(B.Wt[m[3]]);
+      const int16_t i0 = int16_t(B.Inv[m[0]]), i1 = int16_t(B.Inv[m[1]]), i2 = int16_t(B.Inv[m[2]]), i3 = int16_t(B.Inv[m[3]]);
+      const __m128i wlo = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0), whi = _mm_set_epi16(w3, w3, w3, w3, w2, w2, w2, w2);
+      const __m128i ilo = _mm_set_epi16(i1, i1, i1, i1, i0, i0, i0, i0), ihi = _mm_set_epi16(i3, i3, i3, i3, i2, i2, i2, i2);
+      const __m128i lo = _mm_srli_epi16(
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, wlo), _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), ilo)), half), 8);
+      const __m128i hi = _mm_srli_epi16(
+          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, whi), _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), ihi)), half), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < x1; ++x, ++d, ++m) {
       const uint32_t cov = *m;
       if (!cov) continue;
-      uint32_t w = (cov * uint32_t(Alpha) + 127) / 255;
-      if (w > 256) w = 256;
-      const uint32_t inv = 256 - (ca * w + 127) / 255;
+      const uint32_t w = B.Wt[cov];
+      const uint32_t iv = B.Inv[cov];
       const uint32_t dv = *d;
-      const uint32_t rb = (srb * w + (dv & 0xFF00FF) * inv + 0x800080) >> 8 & 0xFF00FF;
-      const uint32_t ag = (sag * w + ((dv >> 8) & 0xFF00FF) * inv + 0x800080) & 0xFF00FF00;
+      const uint32_t rb = (srb * w + (dv & 0xFF00FF) * iv + 0x800080) >> 8 & 0xFF00FF;
+      const uint32_t ag = (sag * w + ((dv >> 8) & 0xFF00FF) * iv + 0x800080) & 0xFF00FF00;
       *d = rb | ag;
     }
   }
@@ -143,10 +187,7 @@ class TFontObject final : public IQFFont, public TLayoutFont {
   // --- TLayoutFont
   int Glyph(uint32_t CodePoint) const override { return FFace ? FFace->GlyphIndex(CodePoint) : 0; }
   double Advance(int Glyph, uint8_t SizeCode) const override {
-    if (!FFace) return 0;
-    int a, lsb;
-    FFace->HMetrics(Glyph, a, lsb);
-    return a * FScale * FStrike.Aspect * Size(SizeCode);
+    return FFace ? FFace->AdvanceOf(Glyph) * FScale * FStrike.Aspect * Size(SizeCode) : 0;
   }
   double Kerning(int G1, int G2, uint8_t SizeCode) const override {
     return FFace ? FFace->Kerning(G1, G2) * FScale * FStrike.Aspect * Size(SizeCode) : 0;
@@ -186,11 +227,11 @@ class TFontObject final : public IQFFont, public TLayoutFont {
       if (gx >= R.Width || gy >= R.Height || gx + g.W <= 0 || gy + g.H <= 0) continue;
       const int32_t a = alpha * p.Opacity / 256;
       if (g.HaloKind != THalo::None) {
-        const uint32_t hc = g.HaloKind == THalo::Glow ? color : 0xFF000000u;
-        BlendMask(R.Target, R.Stride, R.Width, R.Height, g, g.Halo, gx, gy, hc,
-                  std::min<int32_t>(256, a * g.HaloAlpha / 256));
+        FHaloTable.Set(g.HaloKind == THalo::Glow ? color : 0xFF000000u, std::min<int32_t>(256, a * g.HaloAlpha / 256));
+        BlendMask(R.Target, R.Stride, R.Width, R.Height, g, g.Halo, gx, gy, FHaloTable);
       }
-      BlendMask(R.Target, R.Stride, R.Width, R.Height, g, g.Coverage, gx, gy, color, a);
+      FTable.Set(color, a);
+      BlendMask(R.Target, R.Stride, R.Width, R.Height, g, g.Coverage, gx, gy, FTable);
     }
   }
 
@@ -200,6 +241,7 @@ class TFontObject final : public IQFFont, public TLayoutFont {
   uint32_t FStrikeId = 0;
   double FScale = 1;
   TLayoutResult FLayout;
+  TBlendTable FTable, FHaloTable;
 };
 
 IQFFont* AcquireFont(const char* Path, const TQFFontRecord* Descriptor) noexcept {

@@ -337,9 +337,18 @@ bool TFontFace::Init(int Index) {
 
 int TFontFace::GlyphIndex(uint32_t CodePoint) const {
   if (CodePoint > 0x10FFFF) return 0;
+  if (CodePoint < 0x800) {
+    if (FLowGlyphs.empty()) FLowGlyphs.assign(0x800, -1);
+    if (FLowGlyphs[CodePoint] >= 0) return FLowGlyphs[CodePoint];
+  } else if (auto it = FGlyphs.find(CodePoint); it != FGlyphs.end()) {
+    return it->second;
+  }
   int g = stbtt_FindGlyphIndex(&S->Info, int(CodePoint));
   if (g == 0 && S->SymbolBase && CodePoint < 0x100) g = stbtt_FindGlyphIndex(&S->Info, int(S->SymbolBase + CodePoint));
-  return g > 0 && g < FNumGlyphs ? g : 0;
+  g = g > 0 && g < FNumGlyphs ? g : 0;
+  if (CodePoint < 0x800) FLowGlyphs[CodePoint] = g;
+  else if (FGlyphs.size() < 65536) FGlyphs.emplace(CodePoint, g);
+  return g;
 }
 
 void TFontFace::HMetrics(int Glyph, int& Advance, int& LeftBearing) const {
@@ -348,8 +357,28 @@ void TFontFace::HMetrics(int Glyph, int& Advance, int& LeftBearing) const {
   stbtt_GetGlyphHMetrics(&S->Info, Glyph, &Advance, &LeftBearing);
 }
 
+int TFontFace::AdvanceOf(int Glyph) const {
+  if (Glyph < 0 || Glyph >= FNumGlyphs) return 0;
+  if (FAdvances.empty()) FAdvances.assign(size_t(FNumGlyphs), -1);
+  if (FAdvances[size_t(Glyph)] < 0) {
+    int a, l;
+    stbtt_GetGlyphHMetrics(&S->Info, Glyph, &a, &l);
+    FAdvances[size_t(Glyph)] = std::max(0, a);
+  }
+  return FAdvances[size_t(Glyph)];
+}
+
 int TFontFace::Kerning(int Glyph1, int Glyph2) const {
   if (Glyph1 <= 0 || Glyph2 <= 0 || Glyph1 >= FNumGlyphs || Glyph2 >= FNumGlyphs) return 0;
+  if (!S->Info.gpos && !S->Info.kern) return 0;
+  const uint32_t key = uint32_t(Glyph1) << 16 | uint32_t(Glyph2);
+  if (auto it = FKerning.find(key); it != FKerning.end()) return it->second;
+  const int k = KerningUncached(Glyph1, Glyph2);
+  if (FKerning.size() < (1u << 18)) FKerning.emplace(key, int16_t(std::clamp(k, -32768, 32767)));
+  return k;
+}
+
+int TFontFace::KerningUncached(int Glyph1, int Glyph2) const {
   // stb reads GPOS only when present; fonts whose GPOS pairs use other value formats still
   // carry a kern table.
   int k = S->Info.gpos ? stbtt__GetGlyphGPOSInfoAdvance(&S->Info, Glyph1, Glyph2) : 0;

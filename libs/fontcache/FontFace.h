@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "libs/raster/Raster.h"
@@ -32,7 +33,8 @@ class TFontFace {
 
   int GlyphIndex(uint32_t CodePoint) const;  // 0 when missing
   void HMetrics(int Glyph, int& Advance, int& LeftBearing) const;
-  int Kerning(int Glyph1, int Glyph2) const;  // font units
+  int AdvanceOf(int Glyph) const;             // font units, remembered
+  int Kerning(int Glyph1, int Glyph2) const;  // font units, remembered
   // Outline of a glyph (empty for a missing, blank or malformed glyph).
   void Outline(int Glyph, TGlyphOutline& Out) const;
 
@@ -48,6 +50,7 @@ class TFontFace {
   TFontFace();
   bool Init(int Index);
   bool CheckGlyph(int Glyph, int Depth, int& Points) const;
+  int KerningUncached(int Glyph1, int Glyph2) const;
 
   struct TState;
   std::unique_ptr<TState> S;
@@ -55,6 +58,11 @@ class TFontFace {
   int FNumGlyphs = 0, FUnitsPerEm = 1000, FAscent = 0, FDescent = 0, FLineGap = 0, FCapHeight = 0;
   bool FCff = false;
   mutable std::vector<uint8_t> FGlyphState;  // 0 unknown, 1 good, 2 bad
+  // Lookups that layout repeats for every character.
+  mutable std::vector<int32_t> FLowGlyphs;   // code points below 0x800, -1 unknown
+  mutable std::unordered_map<uint32_t, int32_t> FGlyphs;
+  mutable std::unordered_map<uint32_t, int16_t> FKerning;
+  mutable std::vector<int32_t> FAdvances;    // -1 unknown
 };
 
 }  // namespace rz::fontcache

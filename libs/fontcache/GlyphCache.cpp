@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 
 namespace rz::fontcache {
@@ -27,7 +28,9 @@ double EmboldenPixels(const TStrike& S, double Scale) { return S.Weight * S.Heig
 
 namespace {
 
-constexpr double kShear = 0.4;  // italic 1 slants by atan(0.4), about 22 degrees
+constexpr double kShear = 0.4;
+// Chord error of flattened curves in pixels: below what 8-bit coverage shows at text sizes.
+constexpr double kTolerance = 0.1;  // italic 1 slants by atan(0.4), about 22 degrees
 
 // Moves every point of each closed figure along the bisector of its neighbouring edges'
 // outward normals (control points included, as the figures are treated as polygons).
@@ -127,44 +130,60 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   const double scale = S.Height * SizeScale / Face.UnitsPerEm();
   const double sx = scale * S.Aspect, sy = scale;
   const double ex = EmboldenPixels(S, SizeScale), ey = ex * S.WeightAspect;
-  std::vector<raster::TPointD> pts = o.Path.Points();
-  for (auto& p : pts) { p.X *= sx; p.Y *= sy; }
-  Embolden(pts, o.Path.Verbs(), ex, ey);
   const double phase = double(Phase) / kPhases;
-  for (auto& p : pts) {
-    p.X += kShear * S.Italic * p.Y;
-    if (S.Hinting == QFH_Internal) { p.X = std::round(p.X); p.Y = std::round(p.Y); }
-    p.X += phase;
-    p.Y = -p.Y;
-  }
-  // Rebuild the path in pixels (y down, pen at the origin plus the phase).
+  const bool plain = ex == 0 && ey == 0 && S.Italic == 0 && S.Hinting != QFH_Internal;
+  // Plain glyphs go to the rasteriser with a scale; the others get their points moved first.
   raster::TPath path;
-  size_t i = 0;
-  for (auto v : o.Path.Verbs()) {
-    switch (v) {
-      case raster::TPath::vMove: path.MoveTo(pts[i].X, pts[i].Y); i += 1; break;
-      case raster::TPath::vLine: path.LineTo(pts[i].X, pts[i].Y); i += 1; break;
-      case raster::TPath::vQuad: path.QuadTo(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y); i += 2; break;
-      case raster::TPath::vCubic:
-        path.CubicTo(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, pts[i + 2].X, pts[i + 2].Y);
-        i += 3;
-        break;
-      case raster::TPath::vClose: path.Close(); break;
-    }
-  }
   double x1, y1, x2, y2;
-  if (!path.Bounds(x1, y1, x2, y2)) return;
+  if (plain) {
+    x1 = o.X1 * sx + phase; x2 = o.X2 * sx + phase;
+    y1 = -o.Y2 * sy; y2 = -o.Y1 * sy;
+  } else {
+    std::vector<raster::TPointD> pts = o.Path.Points();
+    for (auto& p : pts) { p.X *= sx; p.Y *= sy; }
+    Embolden(pts, o.Path.Verbs(), ex, ey);
+    for (auto& p : pts) {
+      p.X += kShear * S.Italic * p.Y;
+      if (S.Hinting == QFH_Internal) { p.X = std::round(p.X); p.Y = std::round(p.Y); }
+      p.X += phase;
+      p.Y = -p.Y;
+    }
+    size_t i = 0;
+    for (auto v : o.Path.Verbs()) {
+      switch (v) {
+        case raster::TPath::vMove: path.MoveTo(pts[i].X, pts[i].Y); i += 1; break;
+        case raster::TPath::vLine: path.LineTo(pts[i].X, pts[i].Y); i += 1; break;
+        case raster::TPath::vQuad: path.QuadTo(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y); i += 2; break;
+        case raster::TPath::vCubic:
+          path.CubicTo(pts[i].X, pts[i].Y, pts[i + 1].X, pts[i + 1].Y, pts[i + 2].X, pts[i + 2].Y);
+          i += 3;
+          break;
+        case raster::TPath::vClose: path.Close(); break;
+      }
+    }
+    if (!path.Bounds(x1, y1, x2, y2)) return;
+  }
   Out.InkX1 = x1 - phase; Out.InkX2 = x2 - phase; Out.InkY1 = y1; Out.InkY2 = y2;
   const bool halo = S.Filter >= QFF_LightShadow && S.Filter <= QFF_OutGlow;
-  const int pad = halo ? 4 : (S.Filter == QFF_Blur || S.Filter == QFF_Smoother) ? 2 : 1;
-  if (x2 - x1 > 4000 || y2 - y1 > 4000) return;  // absurd outlines draw nothing
+  // The outline's box holds all of its coverage; only spreading filters need room around it.
+  const int pad = halo ? 4 : (S.Filter == QFF_Blur || S.Filter == QFF_Smoother) ? 2 : 0;
+  if (!(x2 - x1 <= 4000 && y2 - y1 <= 4000)) return;  // absurd outlines draw nothing
   Out.X = int32_t(std::floor(x1)) - pad;
   Out.Y = int32_t(std::floor(y1)) - pad;
   Out.W = int32_t(std::ceil(x2)) + pad - Out.X;
   Out.H = int32_t(std::ceil(y2)) + pad - Out.Y;
   Out.Coverage.assign(size_t(Out.W) * size_t(Out.H), 0);
-  raster::RasterizeMask(path, raster::TTransform{1, 1, double(-Out.X), double(-Out.Y)}, Out.Coverage.data(), Out.W,
-                        Out.H, Out.W, 0.05);
+  {
+    // One rasteriser and its buffers serve every glyph.
+    static std::mutex lock;
+    static raster::TRasterizer rasterizer;
+    static std::vector<raster::TPolyline> lines;
+    std::lock_guard<std::mutex> l(lock);
+    const raster::TTransform t = plain ? raster::TTransform{sx, -sy, phase - Out.X, double(-Out.Y)}
+                                       : raster::TTransform{1, 1, double(-Out.X), double(-Out.Y)};
+    raster::Flatten(plain ? o.Path : path, t, kTolerance, lines);
+    rasterizer.FillMask(Out.Coverage.data(), Out.W, Out.H, Out.W, lines);
+  }
   auto& c = Out.Coverage;
   const int W = Out.W, H = Out.H;
   // Coverage curves.

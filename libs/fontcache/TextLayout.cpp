@@ -283,6 +283,7 @@ void LayoutText(const TLayoutFont& Font, const TLayoutInput& In, TLayoutResult& 
 
   // Positions, glyphs and bounds.
   Out.Glyphs.clear();
+  Out.Glyphs.reserve(n + 3);
   Out.Positions.assign((n + 1) * 3, 0.0f);
   double bl = 0, br = 0;
   bool anyLine = false;

@@ -1,0 +1,152 @@
+// Font benchmarks with their anchors in the same run:
+//   uncached glyph rasterising (outline to coverage, 62 glyphs of Open Sans) against FreeType's
+//   unhinted load and render of the same glyphs; goal: within 1.5x;
+//   a page of cached text drawn into a 32-bit surface against memcpy of the same pixel area;
+//   goal: within 4x.
+// Prints the ratios at the end. Never fails.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libs/fontcache/FontFace.h"
+#include "libs/fontcache/GlyphCache.h"
+#include "libs/fontcache/QuickFontCache.h"
+
+using namespace rz::fontcache;
+
+namespace {
+
+const char* kFont = "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf";
+const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+void BM_RasterOurs(benchmark::State& st) {
+  auto face = TFontFace::FromFile(kFont);
+  if (!face) { st.SkipWithError("font missing"); return; }
+  TStrike s;
+  s.Height = float(st.range(0));
+  s.Filter = QFF_None;
+  s.Hinting = QFH_None;
+  std::vector<int> glyphs;
+  for (const char* c = kChars; *c; ++c) glyphs.push_back(face->GlyphIndex(uint8_t(*c)));
+  TGlyphImage img;
+  for (auto _ : st) {
+    for (int g : glyphs) {
+      RenderGlyph(*face, s, g, 1.0, 0, img);
+      benchmark::DoNotOptimize(img.Coverage.data());
+    }
+  }
+  st.SetItemsProcessed(int64_t(st.iterations()) * int64_t(glyphs.size()));
+}
+
+void BM_RasterFreeType(benchmark::State& st) {
+  FT_Library lib;
+  FT_Face face;
+  if (FT_Init_FreeType(&lib) || FT_New_Face(lib, kFont, 0, &face)) { st.SkipWithError("font missing"); return; }
+  FT_Set_Char_Size(face, 0, FT_F26Dot6(st.range(0) * 64), 72, 72);
+  std::vector<FT_UInt> glyphs;
+  for (const char* c = kChars; *c; ++c) glyphs.push_back(FT_Get_Char_Index(face, uint8_t(*c)));
+  for (auto _ : st) {
+    for (FT_UInt g : glyphs) {
+      FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    }
+  }
+  st.SetItemsProcessed(int64_t(st.iterations()) * int64_t(glyphs.size()));
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+}
+
+constexpr int kPageW = 640, kPageH = 480;
+
+std::u16string PageText() {
+  std::u16string t;
+  const char16_t* words[] = {u"notebook", u"page", u"tempo", u"chorus", u"mix", u"the", u"bass", u"line", u"needs",
+                             u"more", u"room", u"at", u"bar", u"32,", u"and", u"a", u"softer", u"attack."};
+  for (int i = 0; t.size() < 2400; ++i) {
+    t += words[(i * 7) % 18];
+    t += u' ';
+  }
+  return t;
+}
+
+void BM_DrawCachedPage(benchmark::State& st) {
+  TQFFontRecord rec;
+  rec.Height = 13;
+  IQFFont* f = StaticFontCacheEntries().AcquireFont(kFont, &rec);
+  std::vector<uint32_t> px(size_t(kPageW) * kPageH, 0xFFFFFFFF);
+  const std::u16string text = PageText();
+  TQFTextRequest q{};
+  auto run = [&] {
+    q.Target = reinterpret_cast<uint8_t*>(px.data());
+    q.Stride = kPageW * 4; q.Width = kPageW; q.Height = kPageH;
+    q.Left = 4; q.Top = 2; q.Right = kPageW - 4; q.Bottom = kPageH;
+    q.Text = text.c_str();
+    q.Color = 0xFF101010; q.Alpha = 272;
+    q.Options = 0x800 | 0x8000;
+    q.YSpacing = 1; q.MaxXSpacing = 8;
+    f->TextRequest(&q);
+  };
+  run();  // fills the cache
+  for (auto _ : st) {
+    run();
+    benchmark::DoNotOptimize(px.data());
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * kPageW * kPageH * 4);
+  f->Release();
+}
+
+void BM_CopyPage(benchmark::State& st) {
+  std::vector<uint32_t> a(size_t(kPageW) * kPageH, 0xFFFFFFFF), b(a.size());
+  for (auto _ : st) {
+    for (int y = 0; y < kPageH; ++y) std::memcpy(&b[size_t(y) * kPageW], &a[size_t(y) * kPageW], kPageW * 4);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  st.SetBytesProcessed(int64_t(st.iterations()) * kPageW * kPageH * 4);
+}
+
+BENCHMARK(BM_RasterOurs)->Arg(11)->Arg(16)->Arg(32);
+BENCHMARK(BM_RasterFreeType)->Arg(11)->Arg(16)->Arg(32);
+BENCHMARK(BM_DrawCachedPage);
+BENCHMARK(BM_CopyPage);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> Times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!std::filesystem::exists(kFont)) {
+    std::printf("fonts-open-sans not installed: nothing to measure\n");
+    return 0;
+  }
+  TRatioReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  auto ratio = [&](const std::string& a, const std::string& b) {
+    auto ia = rep.Times.find(a), ib = rep.Times.find(b);
+    return ia == rep.Times.end() || ib == rep.Times.end() || ib->second == 0 ? 0.0 : ia->second / ib->second;
+  };
+  std::printf("\nratios (ours / anchor):\n");
+  for (int h : {11, 16, 32})
+    std::printf("  uncached glyphs at %2d px vs FreeType: %.2fx (goal 1.5x)\n", h,
+                ratio("BM_RasterOurs/" + std::to_string(h), "BM_RasterFreeType/" + std::to_string(h)));
+  std::printf("  cached page of text vs memcpy of the page: %.2fx (goal 4x)\n", ratio("BM_DrawCachedPage", "BM_CopyPage"));
+  benchmark::Shutdown();
+  return 0;
+}
