@@ -15,3 +15,23 @@ TEST(DspLibrary, LoadsThroughLocatorAndDraws) {
   ASSERT_NE(create, nullptr);
   EXPECT_EQ(RunSlotScenario(create), "");
 }
+
+#include "graphics/BtnFrames.h"
+#include "graphics/RendererBinding.h"
+
+TEST(DspLibrary, SurfacesBindTheLibraryOnFirstNeedAndDrawFrames) {
+  ASSERT_TRUE(rz::EnsureRendererBound());
+  ASSERT_NE(rz::BoundRendererFactory(), nullptr);
+  rz::TDIB s(60, 30, 32);
+  s.FillRect(s.ClientRect(), 0, 256);
+  rz::TFrameParams p;
+  p.Rect = {0, 0, 60, 30};
+  p.Corners = rz::CornerSet(rz::BC_Rounded_Full);
+  p.Style = rz::FS_Sober;
+  p.Options = rz::bsxSingle;
+  p.Color = 0x00806040;
+  rz::DrawFrame(p, s);
+  EXPECT_EQ(s.GetPixel(30, 15) >> 24, 255u) << "the fill";
+  EXPECT_EQ(s.GetPixel(0, 0), 0u) << "the rounded corner stays clear";
+  EXPECT_TRUE(rz::ShapeHitTest(p, s, 30, 15));
+}

@@ -16,6 +16,8 @@ using namespace rz;
 
 namespace {
 
+const float kTipDown = float(3 * 3.14159265358979323846 / 2);  // the chevron's tip along +y
+
 TDispMetrics Metrics(int PPI) {
   TDispMetrics m;
   m.SetPPI(PPI, PPI);
@@ -413,33 +415,33 @@ TEST_F(Frames, RoundedGradientRectColoursAndCorners) {
 }
 
 TEST_F(Frames, ChevronPointsAndDrawing) {
-  TChevronPoints p = ChevronPoints(10, 20, 8, 1, 0.5f, float(3 * M_PI / 2), 0);
+  TChevronPoints p = ChevronPoints(10, 20, 8, 1, 0.5f, kTipDown, 0);
   EXPECT_NEAR(p.X[1], 10 + 4.5, 1e-5);
   EXPECT_NEAR(p.Y[1], 20 - 1, 1e-5);
   EXPECT_NEAR(p.X[3], 10 - 3.5, 1e-5);
   EXPECT_NEAR(p.Y[3], 20 - 1, 1e-5);
   EXPECT_NEAR(p.X[0], 10.5, 1e-5);
   EXPECT_NEAR(p.Y[0], 23, 1e-5);
-  TChevronPoints h = ChevronPoints(0, 0, 8, 2, 0, float(3 * M_PI / 2), 2);
+  TChevronPoints h = ChevronPoints(0, 0, 8, 2, 0, kTipDown, 2);
   EXPECT_NEAR(h.Y[0] - h.Y[1], 4, 1e-5) << "exact half size";
 
   TDIB s(40, 40, 32);
   s.FillRect(s.ClientRect(), 0, 256);
-  DrawChevron(s, 20, 20, 16, 1, 0, float(3 * M_PI / 2), 0xFFFF0000u, 0);
+  DrawChevron(s, 20, 20, 16, 1, 0, kTipDown, 0xFFFF0000u, 0);
   EXPECT_EQ(s.GetPixel(20, 22), 0xFFFF0000u) << "inside the filled head";
   EXPECT_EQ(s.GetPixel(20, 10), 0u);
   double filled = AlphaSum(s);
   EXPECT_GT(filled, 20);
   TDIB t(40, 40, 32);
   t.FillRect(t.ClientRect(), 0, 256);
-  DrawChevron(t, 20, 20, 16, 1, 2, float(3 * M_PI / 2), 0xFF00FF00u, 1);
+  DrawChevron(t, 20, 20, 16, 1, 2, kTipDown, 0xFF00FF00u, 1);
   EXPECT_GT(AlphaSum(t), 10);
   EXPECT_LT(AlphaSum(t), filled * 2);
   TDIB u(40, 40, 32);
   u.FillRect(u.ClientRect(), 0, 256);
   agg::TAggRef r = SurfaceRenderer(u);
   r.SetFillColor(0xFF0000FFu);  // kept with flag 4
-  DrawChevron(u, 20, 20, 16, 1, 0, float(3 * M_PI / 2), 0xFF00FF00u, 4);
+  DrawChevron(u, 20, 20, 16, 1, 0, kTipDown, 0xFF00FF00u, 4);
   EXPECT_EQ(u.GetPixel(20, 22), 0xFFFF0000u);
 }
 

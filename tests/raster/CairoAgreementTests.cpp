@@ -16,6 +16,7 @@ using namespace rz::raster;
 namespace {
 
 constexpr int kW = 200, kH = 200;
+constexpr double kPi = 3.14159265358979323846;
 
 // One drawing both sides understand.
 struct TBuilder {
@@ -75,7 +76,7 @@ const std::vector<TScene>& Scenes() {
       {"self-overlapping star (non-zero)", false, 0, TJoin::Round, TCap::Butt,
        [](const TBuilder& b) {
          for (int i = 0; i < 5; ++i) {
-           double a = -M_PI / 2 + i * 4 * M_PI / 5;
+           double a = -kPi / 2 + i * 4 * kPi / 5;
            double x = 100 + 90 * std::cos(a), y = 105 + 90 * std::sin(a);
            if (i == 0) {
              b.Move(x, y);
