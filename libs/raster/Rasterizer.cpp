@@ -182,7 +182,7 @@ struct TRasterizer::TImpl {
     int Dir;
   };
   std::vector<float> RowOut;
-  std::vector<TEdge> RowEdges;
+  std::vector<TEdge> RowEdges, BandEdges;
   std::vector<TCrossing> Crossings;
 
   void AddSpan(float XA, float XB, float W) {
@@ -282,9 +282,12 @@ struct TRasterizer::TImpl {
       for (int k = 0; k < NSets; ++k) {
         std::fill(RowMin.begin(), RowMin.begin() + rows, RW + 1);
         std::fill(RowMax.begin(), RowMax.begin() + rows, -1);
+        // The band's own edges, kept for rows that need redoing.
+        BandEdges.clear();
         for (const TEdge& e : *Sets[k].Edges) {
           if (std::max(e.Y0, e.Y1) <= float(top) || std::min(e.Y0, e.Y1) >= float(top + rows)) continue;
           Accumulate(e, top, rows, stride);
+          BandEdges.push_back(e);
         }
         for (int32_t r = 0; r < rows; ++r) {
           if (RowMin[r] > RowMax[r]) continue;
@@ -343,7 +346,7 @@ struct TRasterizer::TImpl {
               std::fill(RowOut.begin() + last, RowOut.begin() + RW, std::min(std::fabs(s), 1.0f));
               last = RW;
             }
-            if (peak > 1.001f) last = RefineRow(*Sets[k].Edges, top + r, a, b);
+            if (peak > 1.001f) last = RefineRow(BandEdges, top + r, a, b);
             for (int32_t x = a; x < last; ++x) cf[x] += wgt * RowOut[x];
             lo[r] = std::min(lo[r], a);
             hi[r] = std::max(hi[r], last);
@@ -358,7 +361,7 @@ struct TRasterizer::TImpl {
           bool redo = Over[r] || (r > 0 ? Over[r - 1] : overAbove) || (r + 1 < rows && Over[r + 1]);
           if (redo) {
             int32_t a = lo[r];
-            hi[r] = RefineRow(*Sets[0].Edges, top + r, a, RowMaxSaved[r]);
+            hi[r] = RefineRow(BandEdges, top + r, a, RowMaxSaved[r]);
             for (int32_t x = a; x < hi[r]; ++x) cov[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
           }
           Sink(RY + top + r, RX + lo[r], RX + hi[r], cov + lo[r]);
