@@ -6,7 +6,30 @@
 
 #include <psapi.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+
+// Every C++ allocation of the process is counted, so a leak of one object shows exactly.
+namespace {
+std::atomic<long long> gLiveBlocks{0};
+}
+void* operator new(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  ++gLiveBlocks;
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  --gLiveBlocks;
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
 
 using namespace rz;
 
@@ -14,9 +37,18 @@ namespace {
 
 struct Counts {
   int windows = 0;
+  int gdiHandles = 0;  // live GDI objects found by handle (the platform's counter may read 0)
   DWORD gdi = 0, user = 0;
-  size_t memory = 0;
+  long long blocks = 0;
+  size_t commit = 0;
 };
+
+int CountGdiHandles() {
+  int n = 0;
+  for (uintptr_t i = 1; i < 0x10000; ++i)
+    if (GetObjectType(reinterpret_cast<HGDIOBJ>(i))) ++n;
+  return n;
+}
 
 BOOL CALLBACK CountChild(HWND, LPARAM P) {
   ++*reinterpret_cast<int*>(P);
@@ -34,10 +66,12 @@ Counts Measure() {
   EnumThreadWindows(GetCurrentThreadId(), CountTop, reinterpret_cast<LPARAM>(&c.windows));
   c.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
   c.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-  PROCESS_MEMORY_COUNTERS_EX pm{};
+  c.gdiHandles = CountGdiHandles();
+  PROCESS_MEMORY_COUNTERS pm{};
   pm.cb = sizeof pm;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pm), sizeof pm);
-  c.memory = pm.PrivateUsage;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pm, sizeof pm);
+  c.commit = pm.PagefileUsage;
+  c.blocks = gLiveBlocks.load();
   return c;
 }
 
@@ -92,14 +126,18 @@ TEST(SoakTest, ThousandLargeFormsLeaveNothingBehind) {
   Counts before = Measure();
   for (int i = 0; i < 1000; ++i) OneForm(host);
   Counts after = Measure();
-  std::printf("soak: windows %d -> %d, GDI objects %lu -> %lu, USER objects %lu -> %lu, private bytes %zu -> %zu\n",
-              before.windows, after.windows, static_cast<unsigned long>(before.gdi), static_cast<unsigned long>(after.gdi),
-              static_cast<unsigned long>(before.user), static_cast<unsigned long>(after.user), before.memory, after.memory);
+  std::printf("soak: windows %d -> %d, GDI handles %d -> %d, GetGuiResources GDI %lu -> %lu, USER %lu -> %lu, "
+              "live C++ blocks %lld -> %lld, commit bytes %zu -> %zu\n",
+              before.windows, after.windows, before.gdiHandles, after.gdiHandles, static_cast<unsigned long>(before.gdi),
+              static_cast<unsigned long>(after.gdi), static_cast<unsigned long>(before.user),
+              static_cast<unsigned long>(after.user), before.blocks, after.blocks, before.commit, after.commit);
   EXPECT_EQ(after.windows, before.windows);
+  EXPECT_EQ(after.gdiHandles, before.gdiHandles);
   EXPECT_EQ(after.gdi, before.gdi);
   EXPECT_EQ(after.user, before.user);
-  // Heap pages may stay mapped; a leak of even one small object per control would be
-  // 300 000 objects here, far above this bound.
-  EXPECT_LT(after.memory, before.memory + 2 * 1024 * 1024);
+  EXPECT_EQ(after.blocks, before.blocks);
+  // Heap pages may stay committed; a leak of one small object per control would be 300 000
+  // objects, far above this bound.
+  EXPECT_LT(after.commit, before.commit + 2 * 1024 * 1024);
   DestroyWindow(host);
 }
