@@ -364,6 +364,10 @@ struct TRasterizer::TImpl {
             hi[r] = RefineRow(BandEdges, top + r, a, RowMaxSaved[r]);
             for (int32_t x = a; x < hi[r]; ++x) cov[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
           }
+          if (r + 2 < rows && hi[r + 2] > lo[r + 2]) {
+            // Rows are far apart in memory: ask for the pixels two rows ahead at both ends.
+            Sink.Prefetch(RY + top + r + 2, RX + lo[r + 2], RX + hi[r + 2] - 1);
+          }
           Sink(RY + top + r, RX + lo[r], RX + hi[r], cov + lo[r]);
         }
         overAbove = Over[rows - 1];
@@ -376,6 +380,7 @@ struct TRasterizer::TImpl {
             cf[x] = 0;
             Cov[x] = uint8_t(c * 255.0f + 0.5f);
           }
+          if (r + 2 < rows && hi[r + 2] > lo[r + 2]) Sink.Prefetch(RY + top + r + 2, RX + lo[r + 2], RX + hi[r + 2] - 1);
           Sink(RY + top + r, RX + lo[r], RX + hi[r], Cov.data() + lo[r]);
         }
       }
@@ -388,6 +393,11 @@ namespace {
 struct TSolidSink {
   const TImage& Img;
   uint32_t Color;  // premultiplied
+  void Prefetch(int32_t Y, int32_t X1, int32_t X2) const {
+    const uint8_t* row = Img.Pixels + Y * Img.Stride;
+    __builtin_prefetch(row + size_t(X1) * 4, 1);
+    __builtin_prefetch(row + size_t(X2) * 4, 1);
+  }
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
     const size_t n = size_t(X2 - X1);
@@ -413,6 +423,11 @@ struct TLinearSink {
   const TImage& Img;
   const TPaint& Paint;
   double KX, KY, K0;  // t = KX x + KY y + K0 at pixel centres
+  void Prefetch(int32_t Y, int32_t X1, int32_t X2) const {
+    const uint8_t* row = Img.Pixels + Y * Img.Stride;
+    __builtin_prefetch(row + size_t(X1) * 4, 1);
+    __builtin_prefetch(row + size_t(X2) * 4, 1);
+  }
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
     double t = (KX * (X1 + 0.5) + KY * (Y + 0.5) + K0) * 255.0;
@@ -430,6 +445,11 @@ struct TLinearSink {
 struct TRadialSink {
   const TImage& Img;
   const TPaint& Paint;
+  void Prefetch(int32_t Y, int32_t X1, int32_t X2) const {
+    const uint8_t* row = Img.Pixels + Y * Img.Stride;
+    __builtin_prefetch(row + size_t(X1) * 4, 1);
+    __builtin_prefetch(row + size_t(X2) * 4, 1);
+  }
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
     double ix = 1.0 / Paint.RX, iy = 1.0 / Paint.RY;
@@ -450,6 +470,7 @@ struct TRadialSink {
 struct TMaskSink {
   uint8_t* Mask;
   ptrdiff_t Stride;
+  void Prefetch(int32_t, int32_t, int32_t) const {}
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     std::memcpy(Mask + Y * Stride + X1, Cov, size_t(X2 - X1));
   }
