@@ -40,6 +40,9 @@ inline TRect StripFrameRect(int32_t Width, int32_t Height, int32_t Count, int32_
 bool ExpandRle(const uint8_t* Data, size_t Size, int32_t BitCount, uint8_t* Rows, int64_t WidthBytes,
                int32_t Width, int32_t Height);
 
+// Lets tests run the SSE2 kernels on a processor with AVX2; returns the previous setting.
+bool AllowAvx2(bool Allowed);
+
 // Writes the old picture into a 24- or 32-bit surface of the same size (colour tables and
 // packed formats resolved; 32-bit results opaque).
 void ConvertPixels(const TDIB& From, TDIB& To);

@@ -11,6 +11,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #define RZ_SSE2 1
 #endif
 
@@ -39,7 +40,24 @@ bool ClipCopy(const TDIB& Dest, int32_t& X, int32_t& Y, TRect& S) {
 
 // ----- 32-bit row kernels
 
-void FillRow32(uint32_t* d, int32_t n, uint32_t c) { std::fill_n(d, n, c); }
+// Opaque fills: a colour of four equal bytes is a memset; otherwise aligned 16-byte stores.
+void FillRow32(uint32_t* d, int64_t n, uint32_t c) {
+  if ((c & 0xFF) * 0x01010101u == c) {
+    std::memset(d, int(c & 0xFF), size_t(n) * 4);
+    return;
+  }
+  int64_t i = 0;
+#ifdef RZ_SSE2
+  while (i < n && (reinterpret_cast<uintptr_t>(d + i) & 15)) d[i++] = c;
+  __m128i v = _mm_set1_epi32(int32_t(c));
+  for (; i + 16 <= n; i += 16) {
+    __m128i* p = reinterpret_cast<__m128i*>(d + i);
+    _mm_store_si128(p, v), _mm_store_si128(p + 1, v), _mm_store_si128(p + 2, v), _mm_store_si128(p + 3, v);
+  }
+  for (; i + 4 <= n; i += 4) _mm_store_si128(reinterpret_cast<__m128i*>(d + i), v);
+#endif
+  for (; i < n; ++i) d[i] = c;
+}
 
 // floor((C * a + D * (256 - a)) / 256) on all four channels.
 void BlendFillRow32(uint32_t* d, int32_t n, uint32_t c, int32_t a) {
@@ -82,8 +100,13 @@ void AddRow32(uint32_t* d, int32_t n, uint32_t c) {
 }
 
 // Premultiplied Over: D := S + floor((D + 1) * (255 - Sa) / 256), saturated.
+int32_t OverRowAvx2(uint32_t* d, const uint32_t* s, int32_t n);
+bool HaveAvx2();
 void OverRow(uint32_t* d, const uint32_t* s, int32_t n) {
   int32_t i = 0;
+#if defined(RZ_SSE2) && (defined(__GNUC__) || defined(__clang__))
+  if (HaveAvx2()) i = OverRowAvx2(d, s, n);
+#endif
 #ifdef RZ_SSE2
   __m128i zero = _mm_setzero_si128();
   __m128i one = _mm_set1_epi16(1);
@@ -123,6 +146,39 @@ void OverRow(uint32_t* d, const uint32_t* s, int32_t n) {
     d[i] = r;
   }
 }
+
+#if defined(RZ_SSE2) && (defined(__GNUC__) || defined(__clang__))
+#define RZ_AVX2 1
+// Eight pixels a step where the processor has AVX2 (chosen at run time); same arithmetic.
+__attribute__((target("avx2"))) int32_t OverRowAvx2(uint32_t* d, const uint32_t* s, int32_t n) {
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi16(1), ff = _mm256_set1_epi16(255);
+  const __m256i amask = _mm256_set1_epi32(int32_t(0xFF000000));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, amask), amask)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+      continue;
+    }
+    if (_mm256_testz_si256(sv, sv)) continue;
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<__m256i*>(d + i));
+    __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+    __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xFF), 0xFF);
+    __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xFF), 0xFF);
+    __m256i lo = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(dv, zero), one), _mm256_sub_epi16(ff, alo)), 8);
+    __m256i hi = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(dv, zero), one), _mm256_sub_epi16(ff, ahi)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_adds_epu8(sv, _mm256_packus_epi16(lo, hi)));
+  }
+  return i;
+}
+bool gAvx2Allowed = true;
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && gAvx2Allowed;
+}
+#endif
 
 // The same with the source scaled first: S' := floor(S * Alpha / 256).
 void OverRowAlpha(uint32_t* d, const uint32_t* s, int32_t n, int32_t a) {
@@ -195,6 +251,17 @@ void ConstAlphaRow(uint8_t* d, const uint8_t* s, int32_t bytes, uint32_t a) {
 // ---------------------------------------------------------------- copies
 
 namespace dib {
+
+bool AllowAvx2(bool Allowed) {
+#ifdef RZ_AVX2
+  bool old = gAvx2Allowed;
+  gAvx2Allowed = Allowed;
+  return old;
+#else
+  (void)Allowed;
+  return false;
+#endif
+}
 
 void ConvertPixels(const TDIB& From, TDIB& To) {
   int32_t w = std::min(From.Width(), To.Width()), h = std::min(From.Height(), To.Height());
@@ -442,6 +509,8 @@ void TDIB::FillRect(const TRect& R, uint32_t Color, int32_t Alpha) {
       if (w == 1) {
         uint8_t* p = PixelAddr(r.Left, r.Top);
         for (int32_t y = 0; y < h; ++y, p += FWidthBytes) *reinterpret_cast<uint32_t*>(p) = Color;
+      } else if (int64_t(w) * 4 == FWidthBytes) {
+        FillRow32(Pixel32(r.Left, r.Top), int64_t(w) * h, Color);  // whole rows: one run
       } else {
         for (int32_t y = 0; y < h; ++y) FillRow32(Pixel32(r.Left, r.Top + y), w, Color);
       }

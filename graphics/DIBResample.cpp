@@ -63,7 +63,7 @@ bool BuildTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift,
   t.Weight.clear();
   t.MaxCount = 0;
   double scale = Factor < 1 ? 1 / Factor : 1;  // widened kernels when reducing
-  std::vector<double> w;
+  std::vector<double> w, f;
   for (int32_t i = 0; i < Count; ++i) {
     double d = D0 + i;
     w.clear();
@@ -91,7 +91,7 @@ bool BuildTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift,
     }
     // Fold taps outside the allowed range onto its edge.
     int32_t lo = std::clamp(first, Lo, Hi - 1), hi = std::clamp(first + int32_t(w.size()) - 1, Lo, Hi - 1);
-    std::vector<double> f(size_t(hi - lo + 1), 0.0);
+    f.assign(size_t(hi - lo + 1), 0.0);
     for (size_t k = 0; k < w.size(); ++k) f[size_t(std::clamp(first + int32_t(k), Lo, Hi - 1) - lo)] += w[k];
     double sum = 0;
     for (double v : f) sum += v;
@@ -139,6 +139,71 @@ void HPass2x4(const uint8_t* src, int32_t* out, const TTaps& t, int32_t n) {
     for (int c = 0; c < 4; ++c) out[i * 4 + c] = (p[c] * w0 + p[c + 4] * w1 + 64) >> 7;
   }
 }
+
+#ifdef RZ_SSE2
+// Bilinear on 32-bit pixels with 7-bit weights: a vertical blend of the two source rows over
+// the columns the row needs, then two taps per destination pixel, two pixels per step.
+void Bilinear32(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx, const TTaps& ty) {
+  int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
+  int32_t cx0 = tx.Start[0], cx1 = tx.Start[0];
+  for (int32_t x = 0; x < dw; ++x) {
+    cx0 = std::min(cx0, tx.Start[size_t(x)]);
+    cx1 = std::max(cx1, tx.Start[size_t(x)] + tx.Count[size_t(x)]);
+  }
+  int32_t cols = cx1 - cx0;
+  // One spare pixel (and SIMD slack) so that a single-tap pixel may read its right neighbour.
+  std::vector<uint16_t> v(size_t(cols + 8) * 4, 0);
+  struct alignas(16) TW {
+    int16_t w[8];
+  };
+  std::vector<TW> wx(static_cast<size_t>(dw));
+  std::vector<int32_t> ix(static_cast<size_t>(dw));
+  for (int32_t x = 0; x < dw; ++x) {
+    int32_t w1 = tx.Count[size_t(x)] == 2 ? (tx.Weight[size_t(tx.Offset[size_t(x)]) + 1] + 64) >> 7 : 0;
+    w1 = std::clamp(w1, 0, 128);
+    for (int k = 0; k < 4; ++k) wx[size_t(x)].w[k] = int16_t(128 - w1), wx[size_t(x)].w[k + 4] = int16_t(w1);
+    ix[size_t(x)] = (tx.Start[size_t(x)] - cx0) * 4;
+  }
+  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(64);
+  for (int32_t y = 0; y < dh; ++y) {
+    int32_t s0 = ty.Start[size_t(y)];
+    int32_t two = ty.Count[size_t(y)] == 2;
+    int32_t w1 = two ? std::clamp((ty.Weight[size_t(ty.Offset[size_t(y)]) + 1] + 64) >> 7, 0, 128) : 0;
+    const uint8_t* r0 = src.PixelAddr(cx0, s0);
+    const uint8_t* r1 = two ? src.PixelAddr(cx0, s0 + 1) : r0;
+    __m128i a0 = _mm_set1_epi16(int16_t(128 - w1)), a1 = _mm_set1_epi16(int16_t(w1));
+    int32_t i = 0;
+    for (; i + 4 <= cols; i += 4) {
+      __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4 * i));
+      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4 * i));
+      __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), a0), _mm_mullo_epi16(_mm_unpacklo_epi8(q, zero), a1));
+      __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), a0), _mm_mullo_epi16(_mm_unpackhi_epi8(q, zero), a1));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&v[size_t(i) * 4]), _mm_srli_epi16(_mm_add_epi16(lo, round), 7));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(&v[size_t(i) * 4 + 8]), _mm_srli_epi16(_mm_add_epi16(hi, round), 7));
+    }
+    for (; i < cols; ++i)
+      for (int k = 0; k < 4; ++k) v[size_t(i) * 4 + k] = uint16_t((r0[4 * i + k] * (128 - w1) + r1[4 * i + k] * w1 + 64) >> 7);
+    for (int k = 0; k < 4; ++k) v[size_t(cols) * 4 + k] = v[size_t(cols - 1) * 4 + k];
+    uint8_t* out = dst.PixelAddr(d.Left, d.Top + y);
+    int32_t x = 0;
+    auto tap = [&](int32_t xx) {
+      __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v[size_t(ix[size_t(xx)])]));
+      __m128i m = _mm_mullo_epi16(pv, _mm_load_si128(reinterpret_cast<const __m128i*>(wx[size_t(xx)].w)));
+      return _mm_add_epi16(m, _mm_srli_si128(m, 8));
+    };
+    for (; x + 2 <= dw; x += 2) {
+      __m128i r = _mm_unpacklo_epi64(tap(x), tap(x + 1));
+      r = _mm_srli_epi16(_mm_add_epi16(r, round), 7);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(r, zero));
+    }
+    if (x < dw) {
+      __m128i r = _mm_srli_epi16(_mm_add_epi16(tap(x), round), 7);
+      uint32_t px = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
+      std::memcpy(out + 4 * x, &px, 4);
+    }
+  }
+}
+#endif
 
 }  // namespace
 
@@ -196,6 +261,10 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, doub
     }
     return;
   }
+
+#ifdef RZ_SSE2
+  if (filter == rsBilinear && ch == 4) return Bilinear32(*this, Dest, d, tx, ty);
+#endif
 
   // Horizontal pass over the source rows the vertical taps reach.
   int32_t r0 = ty.Start[0], r1 = ty.Start[0];

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/DIBInternal.h"
 #include "graphics/DIBmp.h"
 
 using namespace rz;
@@ -113,7 +114,16 @@ TEST(DIBKernels, FillRectOpaqueAndAlphaLimits) {
   }
 }
 
-TEST(DIBKernels, DrawAlphaBlendOpaqueAlphaIsExactOverEveryPair) {
+class DIBKernelsLevels : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { old = dib::AllowAvx2(GetParam()); }
+  void TearDown() override { dib::AllowAvx2(old); }
+  bool old = true;
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, DIBKernelsLevels, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Avx2Allowed" : "Sse2Only"; });
+
+TEST_P(DIBKernelsLevels, DrawAlphaBlendOpaqueAlphaIsExactOverEveryPair) {
   // Every (source value, source alpha) pair against every destination value.
   std::vector<uint32_t> src(256), dst(256);
   int bad = 0;

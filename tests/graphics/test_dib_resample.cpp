@@ -2,7 +2,9 @@
 // enlargements give the values their filters stand for; border and edge flags; bad arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "graphics/DIBmp.h"
 
@@ -131,4 +133,23 @@ TEST(Resample, BadArgumentsDrawNothing) {
   TDIB e24(4, 4, 24);
   s.Resample(e24, s.ClientRect(), e24.ClientRect(), 1, 1, 0, 0, rsBilinear);  // depths differ
   EXPECT_EQ(d.GetPixel(0, 0), 0x12u);
+}
+
+TEST(Resample, FastBilinearAgreesWithTheGenericFilter) {
+  // 32-bit pictures take the two-tap kernel; 24-bit ones the general separable filter.
+  TDIB s32(23, 17, 32), s24(23, 17, 24);
+  Pattern(s32);
+  s32.DrawTo(s24, 0, 0, s32.ClientRect());
+  for (double k : {0.37, 0.8, 1.0, 1.6, 2.75}) {
+    int w = int(std::lround(23 * k)), h = int(std::lround(17 * k));
+    TDIB d32(w, h, 32), d24(w, h, 24);
+    s32.Resample(d32, s32.ClientRect(), d32.ClientRect(), k, k, 0.25, -0.5, rsBilinear);
+    s24.Resample(d24, s24.ClientRect(), d24.ClientRect(), k, k, 0.25, -0.5, rsBilinear);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c)
+          worst = std::max(worst, std::abs(int(d32.PixelAddr(x, y)[c]) - int(d24.PixelAddr(x, y)[c])));
+    EXPECT_LE(worst, 2) << k;
+  }
 }

@@ -1,0 +1,207 @@
+// Surface kernels against their anchors in the same run: fills against memset, copies against
+// memcpy of the same bytes, premultiplied Over against pixman's OVER composite, bilinear
+// resampling against pixman's bilinear scaling. Prints time ratios (ours / anchor) at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graphics/DIBmp.h"
+
+#ifdef RZ_HAVE_PIXMAN
+#include <pixman.h>
+#endif
+
+using namespace rz;
+
+namespace {
+
+constexpr int W = 512, H = 512;
+
+void Randomise(TDIB& d, uint32_t seed, bool premultiplied) {
+  std::mt19937 rng(seed);
+  for (int y = 0; y < d.Height(); ++y)
+    for (int x = 0; x < d.Width(); ++x) {
+      uint32_t a = rng() & 0xFF, v = rng();
+      uint32_t r = (v & 0xFF) * a / 255, g = (v >> 8 & 0xFF) * a / 255, b = (v >> 16 & 0xFF) * a / 255;
+      *d.Pixel32(x, y) = premultiplied ? a << 24 | r << 16 | g << 8 | b : v;
+    }
+}
+
+// Typical control content: mostly clear or opaque pixels with anti-aliased edges.
+void UiContent(TDIB& d) {
+  d.FillRect(d.ClientRect(), 0);
+  for (int i = 0; i < 40; ++i) {
+    int x = (i * 97) % (W - 80), y = (i * 53) % (H - 40);
+    d.FillRectF(TRectF{x + 0.3f, y + 0.6f, x + 70.5f, y + 30.25f}, 0xFF336699, 200, 2);
+  }
+}
+
+void BM_FillOpaque(benchmark::State& s) {
+  TDIB d(W, H, 32);
+  for (auto _ : s) {
+    d.FillRect(d.ClientRect(), 0xFF204060, 256);
+    benchmark::ClobberMemory();
+  }
+  s.SetBytesProcessed(int64_t(s.iterations()) * W * H * 4);
+}
+void BM_FillTranslucent(benchmark::State& s) {
+  TDIB d(W, H, 32);
+  d.FillRect(d.ClientRect(), 0xFF808080);
+  for (auto _ : s) {
+    d.FillRect(d.ClientRect(), 0xFF204060, 100);
+    benchmark::ClobberMemory();
+  }
+  s.SetBytesProcessed(int64_t(s.iterations()) * W * H * 4);
+}
+void BM_Memset(benchmark::State& s) {
+  std::vector<uint8_t> b(size_t(W) * H * 4);
+  for (auto _ : s) {
+    std::memset(b.data(), 0x5A, b.size());
+    benchmark::ClobberMemory();
+  }
+  s.SetBytesProcessed(int64_t(s.iterations()) * W * H * 4);
+}
+void BM_DrawTo(benchmark::State& s) {
+  TDIB a(W, H, 32), b(W, H, 32);
+  Randomise(a, 1, true);
+  for (auto _ : s) {
+    a.DrawTo(b, 0, 0, a.ClientRect());
+    benchmark::ClobberMemory();
+  }
+  s.SetBytesProcessed(int64_t(s.iterations()) * W * H * 4);
+}
+void BM_Memcpy(benchmark::State& s) {
+  std::vector<uint8_t> a(size_t(W) * H * 4, 1), b(size_t(W) * H * 4);
+  for (auto _ : s) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::ClobberMemory();
+  }
+  s.SetBytesProcessed(int64_t(s.iterations()) * W * H * 4);
+}
+
+template <bool Ui>
+void BM_AlphaBlend(benchmark::State& s) {
+  TDIB a(W, H, 32), b(W, H, 32);
+  if (Ui)
+    UiContent(a);
+  else
+    Randomise(a, 2, true);
+  Randomise(b, 3, true);
+  for (auto _ : s) {
+    a.DrawAlphaBlend(b, 0, 0, a.ClientRect(), 256);
+    benchmark::ClobberMemory();
+  }
+  s.SetItemsProcessed(int64_t(s.iterations()) * W * H);
+}
+
+void BM_ResampleBilinear(benchmark::State& s) {
+  TDIB a(W, H, 32);
+  Randomise(a, 4, true);
+  const int DW = 700, DH = 700;
+  TDIB b(DW, DH, 32);
+  double f = double(DW) / W;
+  for (auto _ : s) {
+    a.Resample(b, a.ClientRect(), b.ClientRect(), f, f, 0, 0, rsBilinear);
+    benchmark::ClobberMemory();
+  }
+  s.SetItemsProcessed(int64_t(s.iterations()) * DW * DH);
+}
+
+#ifdef RZ_HAVE_PIXMAN
+template <bool Ui>
+void BM_PixmanOver(benchmark::State& s) {
+  TDIB a(W, H, 32), b(W, H, 32);
+  if (Ui)
+    UiContent(a);
+  else
+    Randomise(a, 2, true);
+  Randomise(b, 3, true);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, reinterpret_cast<uint32_t*>(a.Buffer()), int(a.WidthBytes()));
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, reinterpret_cast<uint32_t*>(b.Buffer()), int(b.WidthBytes()));
+  for (auto _ : s) {
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, W, H);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  s.SetItemsProcessed(int64_t(s.iterations()) * W * H);
+}
+
+void BM_PixmanBilinear(benchmark::State& s) {
+  TDIB a(W, H, 32);
+  Randomise(a, 4, true);
+  const int DW = 700, DH = 700;
+  TDIB b(DW, DH, 32);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, reinterpret_cast<uint32_t*>(a.Buffer()), int(a.WidthBytes()));
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, DW, DH, reinterpret_cast<uint32_t*>(b.Buffer()), int(b.WidthBytes()));
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(W) / DW), pixman_double_to_fixed(double(H) / DH));
+  pixman_image_set_transform(src, &t);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  for (auto _ : s) {
+    pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, DW, DH);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  s.SetItemsProcessed(int64_t(s.iterations()) * DW * DH);
+}
+#endif
+
+BENCHMARK(BM_Memset);
+BENCHMARK(BM_FillOpaque);
+BENCHMARK(BM_FillTranslucent);
+BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_DrawTo);
+BENCHMARK(BM_AlphaBlend<false>)->Name("BM_AlphaBlend/random");
+BENCHMARK(BM_AlphaBlend<true>)->Name("BM_AlphaBlend/ui");
+BENCHMARK(BM_ResampleBilinear);
+#ifdef RZ_HAVE_PIXMAN
+BENCHMARK(BM_PixmanOver<false>)->Name("BM_PixmanOver/random");
+BENCHMARK(BM_PixmanOver<true>)->Name("BM_PixmanOver/ui");
+BENCHMARK(BM_PixmanBilinear);
+#endif
+
+// Keeps each run's time per iteration so that the ratios can be printed after the run.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> Times;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter rep;
+  benchmark::RunSpecifiedBenchmarks(&rep);
+  struct {
+    const char *ours, *anchor, *goal;
+  } pairs[] = {{"BM_FillOpaque", "BM_Memset", "<= 1.5"},
+               {"BM_FillTranslucent", "BM_Memset", "(report)"},
+               {"BM_DrawTo", "BM_Memcpy", "<= 1.5"},
+               {"BM_AlphaBlend/random", "BM_PixmanOver/random", "<= 1.0"},
+               {"BM_AlphaBlend/ui", "BM_PixmanOver/ui", "<= 1.0"},
+               {"BM_ResampleBilinear", "BM_PixmanBilinear", "<= 1.0"}};
+  std::printf("\nratios (time ours / time anchor, same run):\n");
+  for (auto& p : pairs) {
+    auto a = rep.Times.find(p.ours), b = rep.Times.find(p.anchor);
+    if (a == rep.Times.end() || b == rep.Times.end() || b->second <= 0) {
+      std::printf("  %-22s vs %-22s  n/a\n", p.ours, p.anchor);
+      continue;
+    }
+    std::printf("  %-22s vs %-22s  %6.2f  (goal %s)\n", p.ours, p.anchor, a->second / b->second, p.goal);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
