@@ -509,7 +509,7 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
           if (P == 0) drawNothing = true;
           O = WithAlpha(O, uint32_t(std::clamp(RoundEven(255.0 * P), 0, 255)));
         }
-        W = dbl ? mt.ScaleF(1.6f) - kPlain : LW - 0.40710678118;
+        W = (opt & bsxDouble) ? mt.ScaleF(1.6f) - kPlain : LW - 0.40710678118;
         Gap = 0;
         J = M = 0;
         outlineColours = false;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "libs/dsp/AggRenderer.h"
@@ -169,3 +170,48 @@ TEST(AggRenderer, UnlistedSlotsAndBadInputAreHarmless) {
 }
 
 TEST(AggRenderer, ScenarioThroughTheTable) { EXPECT_EQ(RunSlotScenario(&CreateRenderer), ""); }
+
+TEST(AggRenderer, RandomCallSequencesStaySafe) {
+  // Seeded sequences of slot calls with ordinary and extreme arguments; the sanitiser builds
+  // watch the memory, the test watches that the buffer outside the clip is never touched.
+  std::mt19937 rng(1234);
+  const double extremes[] = {0, -0.0, 1e-300, -1e300, 1e300, 1e9, -1e9, NAN, INFINITY, -INFINITY, 0.5, 63.9, 64, -3};
+  auto num = [&]() {
+    if (rng() % 5 == 0) return extremes[rng() % (sizeof extremes / sizeof extremes[0])];
+    return std::uniform_real_distribution<double>(-20, 90)(rng);
+  };
+  for (int round = 0; round < 40; ++round) {
+    TFixture f;
+    f.R.SetClipBox(8, 8, 56, 40);
+    for (int i = 0; i < 300; ++i) {
+      switch (rng() % 18) {
+        case 0: f.R.NewPath(); break;
+        case 1: f.R.MoveTo(num(), num()); break;
+        case 2: case 3: f.R.LineTo(num(), num()); break;
+        case 4: f.R.QuadTo(num(), num(), num(), num()); break;
+        case 5: f.R.CurveTo(num(), num(), num(), num(), num(), num()); break;
+        case 6: f.R.ClosePath(); break;
+        case 7: f.R.Render(int32_t(rng() % 7)); break;
+        case 8: f.R.SetStroke(num() / 4, num() / 4); break;
+        case 9: f.R.SetJoinMode(int32_t(rng() % 4)); break;
+        case 10: f.R.Translate(num() / 8, num() / 8); break;
+        case 11: f.R.LinearGradient(num(), num(), num(), num(), int32_t(rng() % 3)); break;
+        case 12: f.R.RadialGradient(num(), num(), num(), 0, num() / 16, int32_t(rng() % 3)); break;
+        case 13: {
+          TGradientEntry* t = f.R.GradientColors(int32_t(rng() % 3));
+          for (int k = 0; k < 256; ++k) t[k] = TGradientEntry{int16_t(rng()), int16_t(rng()), int16_t(rng()), int16_t(rng())};
+          break;
+        }
+        case 14: f.R.SetFillColor(uint32_t(rng())); break;
+        case 15: f.R.SetLineColor(uint32_t(rng())); break;
+        case 16: f.R.FillRectangle(num(), num(), num(), num()); break;
+        default: (void)f.R.HitTest(num(), num(), 0); break;
+      }
+    }
+    for (int y = 0; y < f.H; ++y)
+      for (int x = 0; x < f.W; ++x)
+        if (x < 8 || x >= 56 || y < 8 || y >= 40) {
+          ASSERT_EQ(f.At(x, y), 0u) << round << ": " << x << "," << y;
+        }
+  }
+}
