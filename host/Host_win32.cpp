@@ -199,6 +199,8 @@ void THost::CreateMainWindow(bool Visible) {
                           10, 10, FMain, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(idList)), inst, nullptr);
   FMainStatus = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 0, 10, 10, FMain,
                                 nullptr, inst, nullptr);
+  for (HWND c : {FList, FMainStatus})
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
   LOGFONTW lf{};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
   lf.lfWeight = FW_BOLD;
