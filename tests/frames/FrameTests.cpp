@@ -464,3 +464,53 @@ TEST_F(Frames, GlowFallsFromCentreToEllipse) {
     }
   }
 }
+
+TEST_F(Frames, SurfaceOriginAndClipReachTheRenderer) {
+  TDIB s(40, 30, 32);
+  s.FillRect(s.ClientRect(), 0, 256);
+  agg::TAggRef r = SurfaceRenderer(s);
+  ASSERT_TRUE(r);
+  s.MoveOrigin(10, 5, 1);
+  s.IntersectClipRect(TRect{0, 0, 8, 8}, 1);  // buffer pixels 10..17, 5..12
+  TFrameParams p;
+  p.Rect = {-4, -4, 20, 20};
+  p.Corners = CornerSet(BC_Square);
+  DrawShape(p, s);
+  r.SetFillColor(0xFFFFFFFFu);
+  r.Render(agg::kRenderFill);
+  s.MoveOrigin(-10, -5, 1);
+  s.ResetClipRect();
+  EXPECT_EQ(s.GetPixel(10, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(s.GetPixel(17, 12), 0xFFFFFFFFu);
+  EXPECT_EQ(s.GetPixel(9, 5), 0u);
+  EXPECT_EQ(s.GetPixel(18, 12), 0u);
+  EXPECT_EQ(s.GetPixel(10, 13), 0u);
+  EXPECT_NEAR(AlphaSum(s), 64, 0.01);
+  // A 24-bit surface has no renderer.
+  TDIB t(10, 10, 24);
+  EXPECT_FALSE(SurfaceRenderer(t));
+}
+
+TEST_F(Frames, FillRecipesMapTheirGradients) {
+  // Vertical recipe: lighter at the top than at the bottom; radial (FS_Pad): lighter in the
+  // middle than near the sides.
+  TDIB s(120, 40, 32);
+  s.FillRect(s.ClientRect(), 0xFF000000u, 256);
+  TFrameParams p;
+  p.Rect = {0, 0, 120, 40};
+  p.Corners = CornerSet(BC_Square);
+  p.Style = FS_Sober;
+  p.Options = bsxSingle;
+  p.Color = 0x00808080;
+  DrawFrame(p, s);
+  uint32_t top = s.GetPixel(60, 5) & 255, bottom = s.GetPixel(60, 34) & 255;
+  EXPECT_GT(top, bottom + 10);
+  TDIB t(120, 40, 32);
+  t.FillRect(t.ClientRect(), 0xFF000000u, 256);
+  p.Rect = {0, 0, 120, 40};
+  p.Style = FS_Pad;
+  p.Options = 0;
+  DrawFrame(p, t);
+  uint32_t mid = t.GetPixel(60, 20) & 255, side = t.GetPixel(8, 20) & 255;
+  EXPECT_GT(mid, side + 5);
+}
