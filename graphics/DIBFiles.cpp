@@ -279,11 +279,12 @@ void TDIB::LoadFromTgaStream(TByteStream& f) {
   if (width < 1 || height < 1) return;  // stays empty
   if (int64_t(width) * height * 4 > kMaxReadBytes) throw EInvalidGraphic();
   // Sized before the rows are read, so a short file keeps the rows read so far; only a large
-  // picture that the file cannot hold is refused before its allocation.
+  // picture that the file cannot hold is refused before its allocation (also for the kinds
+  // whose pixels are not read: sizing a huge empty surface serves nobody).
   int64_t remaining = f.Remaining();
   size_t row = size_t(width) * size_t(bpp);
   int64_t need = int64_t(row) * height;
-  if (type == 2 && remaining >= 0 && need > remaining && need > (int64_t(16) << 20))
+  if (remaining >= 0 && need > remaining && need > (int64_t(16) << 20))
     throw EInOutError("Read beyond end of file");
   FFormat = bits == 16 ? TDIBPixelFormat::FromCounts(5, 5, 5) : TDIBPixelFormat{};
   SetSize(width, height, bits);

@@ -576,7 +576,9 @@ struct TDIBAccess {
     d.SetImage(TDIBSharedImage::Create(W, H, 32, TDIBPixelFormat{}, &zero, Mem, false));
   }
   static void Prepare(TDIB& d, int32_t W, int32_t H) {
-    // A previous user may have moved the origin or switched the mode; start clean.
+    // A previous user may have moved the origin or switched the mode; start clean (the clip
+    // still holds the free mark, so it is set afresh rather than shifted).
+    d.FClipRect = TRect{};
     if (d.FOffsetX || d.FOffsetY) d.MoveOrigin(-d.FOffsetX, -d.FOffsetY, 1);
     if (d.FPixelMode != pmNormal) d.SetPixelMode(pmNormal);
     d.FClipRect = TRect{0, 0, W, H};
