@@ -901,12 +901,24 @@ void DrawDisc(TDIB& S, float CX, float CY, float Inner, float Radius, uint32_t C
   for (int32_t y = box.Top; y < box.Bottom; ++y) {
     double dy = y - CY, dy2 = dy * dy;
     if (dy2 > r2 + 2 * Radius) continue;
-    for (int32_t x = box.Left; x < box.Right; ++x) {
-      double dx = x - CX, d2 = dx * dx + dy2;
-      double c = std::min(1.0, std::max(0.0, (r2 - d2) * k));
-      if (c <= 0) continue;
-      if (ring) c *= std::min(1.0, std::max(0.0, (d2 - ri2) * ki));
-      int32_t w = RoundEven(w256 * c);
+    int32_t full = -1;  // start of a run of full weight, written as one span
+    for (int32_t x = box.Left; x <= box.Right; ++x) {
+      int32_t w = 0;
+      if (x < box.Right) {
+        double dx = x - CX, d2 = dx * dx + dy2;
+        double c = std::min(1.0, std::max(0.0, (r2 - d2) * k));
+        if (ring && c > 0) c *= std::min(1.0, std::max(0.0, (d2 - ri2) * ki));
+        w = c > 0 ? RoundEven(w256 * c) : 0;
+      }
+      if (w >= 256) {
+        if (full < 0) full = x;
+        continue;
+      }
+      if (full >= 0) {
+        // Weight 256 blends to the colour itself in either pixel mode, as FillRect does.
+        S.FillRect(TRect{full, y, x, y + 1}, Color, 256);
+        full = -1;
+      }
       if (w > 0) S.BlendPixel(x, y, Color, w);
     }
   }

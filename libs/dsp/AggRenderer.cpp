@@ -36,7 +36,9 @@ struct TState {
   int32_t Join = kJoinRound;
   int32_t Blend = kBlendNormal;
   TRasterizer Rast;
-  std::vector<TPolyline> Figures;
+  std::vector<TPolyline> Figures;  // the current path flattened, while FiguresValid
+  bool FiguresValid = false;
+  std::vector<TPolyline> Scratch;
   TPaint Paint;
 };
 
@@ -94,16 +96,23 @@ TStrokeStyle Style(const TState& S) {
   return st;
 }
 
+// The frames render one path several times (shadow, outline, fill): it is flattened once
+// until the path, the translation or the density changes.
 void Draw(TState& S, const TPath& Path, bool Fill, bool Stroke) {
   if (!S.Img.Valid() || Path.Empty()) return;
-  Flatten(Path, TTransform{1, 1, S.TX, S.TY}, S.Tolerance, S.Figures);
+  const bool current = &Path == &S.Path;
+  std::vector<TPolyline>& figs = current ? S.Figures : S.Scratch;
+  if (!current || !S.FiguresValid) {
+    Flatten(Path, TTransform{1, 1, S.TX, S.TY}, S.Tolerance, figs);
+    S.FiguresValid = current;
+  }
   if (Fill) {
     MakePaint(S, S.Paints[kPaintFill]);
-    S.Rast.Fill(S.Img, S.Clip, S.Figures, S.Paint);
+    S.Rast.Fill(S.Img, S.Clip, figs, S.Paint);
   }
   if (Stroke) {
     MakePaint(S, S.Paints[kPaintLine]);
-    S.Rast.Stroke(S.Img, S.Clip, S.Figures, Style(S), S.Paint, S.Tolerance);
+    S.Rast.Stroke(S.Img, S.Clip, figs, Style(S), S.Paint, S.Tolerance);
   }
 }
 
@@ -173,6 +182,7 @@ void ResetTransform(TAggInstance* I) {
   Guard([&] {
     TState& s = St(I);
     s.TX = s.TY = 0;
+    s.FiguresValid = false;
   });
 }
 
@@ -182,6 +192,7 @@ void Translate(TAggInstance* I, double DX, double DY) {
     TState& s = St(I);
     s.TX = std::clamp(s.TX + DX, -1e7, 1e7);
     s.TY = std::clamp(s.TY + DY, -1e7, 1e7);
+    s.FiguresValid = false;
   });
 }
 
@@ -193,16 +204,22 @@ void FillRectangle(TAggInstance* I, double X1, double Y1, double X2, double Y2) 
   });
 }
 
-void NewPath(TAggInstance* I) { Guard([&] { St(I).Path.Clear(); }); }
-void MoveTo(TAggInstance* I, double X, double Y) { Guard([&] { St(I).Path.MoveTo(X, Y); }); }
-void LineTo(TAggInstance* I, double X, double Y) { Guard([&] { St(I).Path.LineTo(X, Y); }); }
+TPath& Edit(TAggInstance* I) {
+  TState& s = St(I);
+  s.FiguresValid = false;
+  return s.Path;
+}
+
+void NewPath(TAggInstance* I) { Guard([&] { Edit(I).Clear(); }); }
+void MoveTo(TAggInstance* I, double X, double Y) { Guard([&] { Edit(I).MoveTo(X, Y); }); }
+void LineTo(TAggInstance* I, double X, double Y) { Guard([&] { Edit(I).LineTo(X, Y); }); }
 void QuadTo(TAggInstance* I, double CX, double CY, double X, double Y) {
-  Guard([&] { St(I).Path.QuadTo(CX, CY, X, Y); });
+  Guard([&] { Edit(I).QuadTo(CX, CY, X, Y); });
 }
 void CurveTo(TAggInstance* I, double X1, double Y1, double X2, double Y2, double X, double Y) {
-  Guard([&] { St(I).Path.CubicTo(X1, Y1, X2, Y2, X, Y); });
+  Guard([&] { Edit(I).CubicTo(X1, Y1, X2, Y2, X, Y); });
 }
-void ClosePath(TAggInstance* I) { Guard([&] { St(I).Path.Close(); }); }
+void ClosePath(TAggInstance* I) { Guard([&] { Edit(I).Close(); }); }
 
 void Render(TAggInstance* I, int32_t Mode) {
   Guard([&] {
@@ -253,8 +270,8 @@ int32_t HitTest(TAggInstance* I, double X, double Y, int32_t) {
   try {
     TState& s = St(I);
     if (!Finite(X) || !Finite(Y) || s.Path.Empty()) return 0;
-    Flatten(s.Path, TTransform{}, s.Tolerance, s.Figures);
-    return WindingAt(s.Figures, X, Y) != 0 ? 1 : 0;
+    Flatten(s.Path, TTransform{}, s.Tolerance, s.Scratch);
+    return WindingAt(s.Scratch, X, Y) != 0 ? 1 : 0;
   } catch (...) {
     return 0;
   }
@@ -263,7 +280,9 @@ int32_t HitTest(TAggInstance* I, double X, double Y, int32_t) {
 void SetDensityFactor(TAggInstance* I, double F) {
   Guard([&] {
     if (!Finite(F) || F <= 0) return;
-    St(I).Tolerance = 0.02 / std::clamp(F, 0.25, 4.0);
+    TState& s = St(I);
+    s.Tolerance = 0.02 / std::clamp(F, 0.25, 4.0);
+    s.FiguresValid = false;
   });
 }
 

@@ -49,6 +49,11 @@ TEST(AggRenderer, FillUsesRedLowestColoursAndTranslation) {
   f.R.SetFillColor(0xFF00FF00u);
   f.R.Render(kRenderFill);
   EXPECT_EQ(f.At(0, 0), 0xFF00FF00u) << "the same path, now without translation";
+  f.R.Translate(30, 0);
+  f.R.SetFillColor(0xFFFFFFFFu);
+  f.R.Render(kRenderFill);
+  EXPECT_EQ(f.At(31, 1), 0xFFFFFFFFu) << "and moved again";
+  EXPECT_EQ(f.At(1, 1), 0xFF00FF00u);
 }
 
 TEST(AggRenderer, ClipBoxIsInBufferPixels) {

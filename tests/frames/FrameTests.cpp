@@ -372,6 +372,12 @@ TEST_F(Frames, DiscCoverageAndRing) {
   u.SetClipRect(TRect{0, 0, 40, 80});
   DrawDisc(u, 40, 40, 0, 20, 0xFFFFFFFFu, 1);
   EXPECT_EQ(u.GetPixel(45, 40), 0u) << "clipped";
+  TDIB v(20, 20, 32);
+  v.FillRect(v.ClientRect(), 0xFF606060u, 256);
+  v.SetPixelMode(pmAdd);
+  DrawDisc(v, 10, 10, 0, 8, 0x00303030u, 1);
+  EXPECT_EQ(v.GetPixel(10, 10), 0xFF909090u) << "full weight adds in pmAdd";
+  EXPECT_EQ(v.GetPixel(0, 0), 0xFF606060u);
   DrawDisc(u, NAN, 40, 0, 20, 0xFFFFFFFFu, 1);
   DrawDisc(u, 40, 40, 0, -3, 0xFFFFFFFFu, 1);
 }
