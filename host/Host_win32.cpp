@@ -6,6 +6,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cwctype>
 
 #include "host/Png.h"
 #include "platform/Strings.h"
@@ -770,12 +771,14 @@ LRESULT THost::PlugMessage(THostInstance* I, HWND W, UINT M, WPARAM WP, LPARAM L
         int32_t page = Param(I, 0, hpRead);
         Param(I, (page - 1 + (id == idNext ? 1 : 99)) % 100 + 1, hpStore | hpShow);
       } else if (id == idSetPage) {
-        // "37" sets page 37; "f32768" sets the page from a fraction of 65536.
+        // "37" sets page 37; "f32768" sets it from a fraction of 65536; "s7" shows page 7
+        // without making it the parameter's value.
         wchar_t buf[32] = {};
         GetWindowTextW(I->PageEdit, buf, 32);
-        bool frac = buf[0] == L'f' || buf[0] == L'F';
-        int32_t v = _wtoi(buf + (frac ? 1 : 0));
-        Param(I, v, hpStore | hpShow | (frac ? hpFraction : 0));
+        wchar_t kind = static_cast<wchar_t>(towlower(buf[0]));
+        bool prefixed = kind == L'f' || kind == L's';
+        int32_t v = _wtoi(buf + (prefixed ? 1 : 0));
+        Param(I, v, kind == L's' ? hpShow : hpStore | hpShow | (kind == L'f' ? hpFraction : 0));
         UpdateInstanceTitle(I);
       }
       return 0;
