@@ -214,7 +214,7 @@ std::vector<TComponent*>& GlobalRoots() {
 class Reader {
  public:
   Reader(std::string_view Text, const std::string& Res, TComponent* Root)
-      : Lex(Text, Res), Res(Res), Root(Root) {}
+      : Lex(Text, Res), Root(Root) {}
 
   void Run() {
     Advance();
@@ -569,7 +569,6 @@ class Reader {
   }
 
   Lexer Lex;
-  const std::string& Res;
   TComponent* Root;
   Token Cur;
   std::vector<TComponent*> Loaded, Created;
@@ -803,7 +802,8 @@ void WriteProps(std::string& Out, TObject* Obj, TComponent* Root, const std::str
 
 void WriteObject(std::string& Out, TComponent* C, TComponent* Root, const std::string& Indent, int Depth) {
   if (Depth > kMaxDepth) return;
-  Out += Indent + "object " + Utf16ToUtf8(C->Name()) + ": " + C->ClassName() + "\n";
+  if (C->Name().empty()) Out += Indent + "object " + C->ClassName() + "\n";
+  else Out += Indent + "object " + Utf16ToUtf8(C->Name()) + ": " + C->ClassName() + "\n";
   WriteProps(Out, C, Root, "", Indent + "  ", 0);
   for (int i = 0; i < Root->ComponentCount(); ++i) {
     TComponent* k = Root->Components(i);
