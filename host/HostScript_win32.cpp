@@ -371,6 +371,17 @@ struct TRunner {
       Host.LoadState(I, bytes);
       return true;
     }
+    if (c == "ui-page" || c == "ui-next" || c == "ui-prev") {
+      // The plug-in window's own automation controls, as a user works them.
+      if (c == "ui-page") {
+        if (!Need(L, 2)) return false;
+        SetWindowTextW(I->PageEdit, Wide(L.Args[1]).c_str());
+      }
+      HWND button = c == "ui-page" ? I->SetButton : c == "ui-next" ? I->NextButton : I->PrevButton;
+      SendMessageW(button, BM_CLICK, 0, 0);
+      Host.Pump(0);
+      return true;
+    }
     if (c == "choose") {
       if (!Arg(L, 1, a)) return false;
       Host.Dispatch(I, hcMenuChosen, 0, static_cast<TPlugPtr>(a));
