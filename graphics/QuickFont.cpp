@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "graphics/QuickFontPlatform.h"
 #include "platform/Strings.h"
@@ -24,7 +25,16 @@ struct TQuickFontAccess {
     F.Changed();
   }
   static void SetRawName(TQuickFont& F, const std::string& Name) { F.FName = Name; }
+  static void DropFontObject(TQuickFont& F) {
+    if (F.FFont) F.FFont->Release();
+    F.FFont = nullptr;
+    F.FDirty = true;
+  }
 };
+
+namespace {
+void DropAllFontObjects();
+}
 
 namespace {
 
@@ -47,6 +57,8 @@ struct TFontUnit {
   bool SystemRead = false;
   std::vector<std::unique_ptr<TQuickFont>> Presets;
   void (*MissingHandler)() = nullptr;
+  // Every live descriptor, so that font objects never outlive the library that made them.
+  std::unordered_set<TQuickFont*> Live;
 };
 
 TFontUnit& RawUnit() {
@@ -281,9 +293,16 @@ void RebuildPresets() {
   Unit();
   BuildPresets();
 }
+namespace {
+void DropAllFontObjects() {
+  for (TQuickFont* f : RawUnit().Live) TQuickFontAccess::DropFontObject(*f);
+}
+}  // namespace
+
 void SetFontLibraryForTests(const TFontCacheEntries* Entries) {
   TFontUnit& u = Unit();
-  u.Presets.clear();  // their font objects belong to the old library
+  DropAllFontObjects();  // they belong to the old library
+  u.Presets.clear();
   u.Lib = Entries ? *Entries : TFontCacheEntries{};
   u.Loaded = Entries && Entries->AcquireFont;
   BuildPresets();
@@ -294,6 +313,7 @@ void FinalizeQuickFonts() {
   TFontUnit& u = RawUnit();
   if (!u.Started) return;
   u.Presets.clear();
+  DropAllFontObjects();
   PlatformFreeFontLibrary(u.Module);
   u.Module = nullptr;
   u.Lib = TFontCacheEntries{};
@@ -304,10 +324,14 @@ void FinalizeQuickFonts() {
 
 // --- the descriptor
 
-TQuickFont::TQuickFont() : FName("arial") { FFileName = DefaultFile(); }
-TQuickFont::TQuickFont(const void*) {}
+TQuickFont::TQuickFont() : FName("arial") {
+  FFileName = DefaultFile();
+  RawUnit().Live.insert(this);
+}
+TQuickFont::TQuickFont(const void*) { RawUnit().Live.insert(this); }
 
 TQuickFont::~TQuickFont() {
+  RawUnit().Live.erase(this);
   if (FFont) FFont->Release();
 }
 

@@ -44,6 +44,25 @@ struct TBox {
   }
 };
 
+// Every offset of a CFF INDEX lies inside it (stb subtracts them as signed integers).
+bool CheckCffIndex(stbtt__buf idx) {
+  if (idx.size == 0) return true;
+  if (idx.size < 2) return false;
+  stbtt__buf_seek(&idx, 0);
+  const int count = stbtt__buf_get16(&idx);
+  if (count == 0) return true;
+  const int offsize = stbtt__buf_get8(&idx);
+  if (offsize < 1 || offsize > 4) return false;
+  const int64_t header = 2 + int64_t(count + 1) * offsize;
+  if (header > idx.size) return false;
+  const int64_t dataSize = idx.size - header + 1;
+  for (int i = 0; i <= count; ++i) {
+    const int64_t o = stbtt__buf_get(&idx, offsize);
+    if (o < 1 || o > dataSize) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct TFontFace::TState {
@@ -160,7 +179,7 @@ bool TFontFace::Init(int Index) {
     stbtt__buf_seek(&b, stbtt__buf_get8(&b));
     stbtt__cff_get_index(&b);
     stbtt__buf topdictidx = stbtt__cff_get_index(&b);
-    if (topdictidx.size < 2 || stbtt__buf_get16(&topdictidx) == 0) return false;
+    if (topdictidx.size < 2 || stbtt__buf_get16(&topdictidx) == 0 || !CheckCffIndex(topdictidx)) return false;
     stbtt__buf_seek(&topdictidx, 0);
     stbtt__buf topdict = stbtt__cff_index_get(topdictidx, 0);
     stbtt__cff_get_index(&b);
@@ -180,6 +199,16 @@ bool TFontFace::Init(int Index) {
     }
     stbtt__buf_seek(&b, int(charstrings));
     info.charstrings = stbtt__cff_get_index(&b);
+    if (!CheckCffIndex(info.charstrings) || !CheckCffIndex(info.fontdicts)) return false;
+    if (!CheckCffIndex(info.gsubrs)) info.gsubrs = stbtt__new_buf(nullptr, 0);
+    if (!CheckCffIndex(info.subrs)) info.subrs = stbtt__new_buf(nullptr, 0);
+    // Each font dict of a CID font brings its own subroutines.
+    if (info.fontdicts.size) {
+      stbtt__buf fd = info.fontdicts;
+      const int count = stbtt__cff_index_count(&fd);
+      for (int i = 0; i < count; ++i)
+        if (!CheckCffIndex(stbtt__get_subrs(info.cff, stbtt__cff_index_get(info.fontdicts, i)))) return false;
+    }
     stbtt__buf cs = info.charstrings;
     s.CffGlyphs = cs.size >= 2 ? stbtt__buf_get16(&cs) : 0;
     FNumGlyphs = std::min(FNumGlyphs, s.CffGlyphs);
@@ -425,6 +454,7 @@ bool TFontFace::CheckGlyph(int Glyph, int Depth, int& Points) const {
     }
     const int npts = last + 1;
     q += 2 + U16(p + q);
+    const uint64_t flagsAt = q;
     if (q > len) return fail();
     std::vector<uint8_t> flags(static_cast<size_t>(npts));
     for (int i = 0; i < npts;) {
@@ -443,6 +473,13 @@ bool TFontFace::CheckGlyph(int Glyph, int Depth, int& Points) const {
       ybytes += (f & 4) ? 1 : (f & 32) ? 0 : 2;
     }
     if (xq + xbytes + ybytes > len) return fail();
+    // stb looks one point ahead when a contour starts off the curve: a last contour of one
+    // off-curve point would make it read past its array.
+    {
+      const int lastStart = n > 1 ? U16(p + 10 + 2 * (n - 2)) + 1 : 0;
+      if (lastStart == npts - 1 && !(flags[size_t(lastStart)] & 1)) return fail();
+    }
+    (void)flagsAt;
     // Coordinates as stb accumulates them (into 16 bits).
     int32_t x = 0, y = 0;
     std::vector<int16_t> xs(static_cast<size_t>(npts));

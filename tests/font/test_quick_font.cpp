@@ -363,6 +363,19 @@ TEST_F(QuickFonts, LayoutPositionsMatchDrawing) {
   EXPECT_LE(r.Right, 60);
 }
 
+// The unit's end releases the font objects of descriptors that are still alive (their library
+// goes away), and such a descriptor can still be destroyed.
+TEST_F(QuickFonts, DescriptorsOutliveTheUnitsEnd) {
+  auto f = std::make_unique<TQuickFont>();
+  f->SetName("P_Normal");
+  ASSERT_NE(f->FontObject(), nullptr);
+  FinalizeQuickFonts();
+  EXPECT_TRUE(f->Dirty());
+  f.reset();
+  SetFontFolders({SysFolder(), ArtworkFolder()});
+  EXPECT_NE(TQuickFont::FindPreset("P_Normal"), nullptr);
+}
+
 TEST_F(QuickFonts, WithoutTheLibraryTextDrawsNothingAndNothingBreaks) {
   int boxes = 0;
   static int* counter = &boxes;

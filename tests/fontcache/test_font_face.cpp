@@ -220,6 +220,25 @@ TEST(FontFaces, CffOutlinesAndCollections) {
   EXPECT_FALSE(TFontFace::FromMemory(ttc, 2));
 }
 
+// A glyph whose only contour is one off-curve point: stb would look at the point after it.
+TEST_F(HostileFonts, LoneOffCurvePointIsEmpty) {
+  auto face = TFontFace::FromMemory(Good);
+  ASSERT_TRUE(face);
+  const int g = face->GlyphIndex('I');
+  const auto loca = Table(Good, "loca"), glyf = Table(Good, "glyf");
+  auto d = Good;
+  uint8_t* p = d.data() + glyf.Off + 2u * U16(d.data() + loca.Off + 2 * g);
+  Put16(p, 1);       // one contour
+  Put16(p + 10, 0);  // of one point
+  const uint32_t ins = U16(p + 12);
+  p[14 + ins] &= ~1u;  // off the curve
+  auto f = TFontFace::FromMemory(d);
+  ASSERT_TRUE(f);
+  TGlyphOutline o;
+  f->Outline(g, o);
+  EXPECT_TRUE(o.Empty);
+}
+
 TEST(FontFaces, GarbageAndMissingFilesGiveNoFace) {
   EXPECT_FALSE(TFontFace::FromMemory({}));
   EXPECT_FALSE(TFontFace::FromMemory(std::vector<uint8_t>(100, 0xFF)));
