@@ -522,7 +522,15 @@ void THost::RefreshList() {
   if (FMainStatus) SetWindowTextW(FMainStatus, status.c_str());
 }
 
+THostInstance* THost::Live(THostInstance* I) const {
+  // A tag the plug-in hands back is only believed when it names a live instance.
+  for (auto& p : FInstances)
+    if (p.get() == I) return I;
+  return nullptr;
+}
+
 TPlugPtr THost::Dispatch(THostInstance* I, int32_t ID, TPlugPtr Index, TPlugPtr Value) {
+  I = Live(I);
   switch (ID) {
     case hcMainWindow: return reinterpret_cast<TPlugPtr>(FMain);
     case hcPathManager: return reinterpret_cast<TPlugPtr>(&GPathManager);
@@ -568,6 +576,7 @@ void THost::ChooseHostEntry(THostInstance* I, int Entry) {
 }
 
 void THost::ParamChanged(THostInstance* I, int32_t Index, int32_t Value) {
+  I = Live(I);
   if (!I || Index != 0) return;
   ++I->ParamChanges;
   I->LastParamChanged = Value;
@@ -580,6 +589,7 @@ void THost::ParamChanged(THostInstance* I, int32_t Index, int32_t Value) {
 }
 
 void THost::ShowHint(THostInstance* I, const char* Text) {
+  I = Live(I);
   if (!I) return;
   I->Hint = Text ? Utf8ToUtf16(std::string_view(Text, strnlen(Text, 4096))) : u"";
   if (I->Window) {

@@ -87,6 +87,7 @@ class THost {
   TPlugPtr Dispatch(THostInstance* I, int32_t ID, TPlugPtr Index, TPlugPtr Value);
   void ParamChanged(THostInstance* I, int32_t Index, int32_t Value);
   void ShowHint(THostInstance* I, const char* Text);
+  THostInstance* Live(THostInstance* I) const;
 
  private:
   static LRESULT CALLBACK MainProc(HWND, UINT, WPARAM, LPARAM);
