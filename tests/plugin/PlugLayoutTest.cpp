@@ -42,7 +42,7 @@ TEST(PlugLayout, ObjectHeaderFields) {
   for (size_t off = 32; off < 168; ++off) ASSERT_EQ(At<uint8_t>(o, off), 0) << "reserved byte " << off;
   o->Table->HostCommand(o, pcSetHostWindow, 0, 0x4444);
   auto* plug = static_cast<TTestPlug*>(TTarvelPlug::FromObject(o));
-  EXPECT_EQ(At<TPlugPtr>(o, 24), plug->Editor()->Handle());
+  EXPECT_EQ(At<TPlugPtr>(o, 24), plug->Editor()->FormHandle());
   for (size_t off = 32; off < 168; ++off) ASSERT_EQ(At<uint8_t>(o, off), 0) << "reserved byte " << off;
   o->Table->DestroyPlugin(o);
 }
