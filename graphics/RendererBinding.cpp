@@ -46,6 +46,24 @@ void SetOrigin(TDIBRenderer* R, int32_t X, int32_t Y) {
   r.Translate(X, Y);
 }
 
+// Until something binds a factory, the first renderer request of any surface looks for the
+// library (so surfaces asked directly, not through SurfaceRenderer, find it too).
+TDIBRenderer* CreateOnFirstNeed(TDIB& S) {
+  if (!EnsureRendererBound()) return nullptr;
+  return Create(S);
+}
+
+[[maybe_unused]] const bool GHooksInstalled = [] {
+  TRendererHooks h;
+  h.Create = &CreateOnFirstNeed;
+  h.Release = &Release;
+  h.Attach = &Attach;
+  h.SetClipBox = &SetClipBox;
+  h.SetOrigin = &SetOrigin;
+  SetRendererHooks(h);
+  return true;
+}();
+
 }  // namespace
 
 void BindRendererFactory(agg::TAggCreateInstanceFn Create_) {

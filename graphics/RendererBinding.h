@@ -1,5 +1,6 @@
 // Binds the surfaces' vector renderer to a renderer factory. The Windows build finds
-// AggCreateInstance in "dsp_ippv2.dll" through the shared library locator on first need;
+// AggCreateInstance in "dsp_ippv2.dll" through the shared library locator on the first renderer
+// request of any surface (TDIB::Renderer or SurfaceRenderer);
 // native programs and tests bind the statically linked factory themselves. Without a factory
 // every renderer request answers null and vector drawing draws nothing.
 //

@@ -20,6 +20,10 @@ TEST(DspLibrary, LoadsThroughLocatorAndDraws) {
 #include "graphics/RendererBinding.h"
 
 TEST(DspLibrary, SurfacesBindTheLibraryOnFirstNeedAndDrawFrames) {
+  {
+    rz::TDIB first(8, 8, 32);
+    EXPECT_NE(first.Renderer(), nullptr) << "a surface's own request finds the library";
+  }
   ASSERT_TRUE(rz::EnsureRendererBound());
   ASSERT_NE(rz::BoundRendererFactory(), nullptr);
   rz::TDIB s(60, 30, 32);
