@@ -492,6 +492,14 @@ TEST_F(Frames, SurfaceOriginAndClipReachTheRenderer) {
   EXPECT_EQ(s.GetPixel(18, 12), 0u);
   EXPECT_EQ(s.GetPixel(10, 13), 0u);
   EXPECT_NEAR(AlphaSum(s), 64, 0.01);
+  // A new image re-attaches the renderer to the new pixels (the old ones are gone).
+  s.SetSize(60, 50, 32);
+  s.FillRect(s.ClientRect(), 0, 256);
+  r = SurfaceRenderer(s);
+  p.Rect = {50, 40, 60, 50};
+  DrawShape(p, s);
+  r.Render(agg::kRenderFill);
+  EXPECT_EQ(s.GetPixel(55, 45), 0xFFFFFFFFu);
   // A 24-bit surface has no renderer.
   TDIB t(10, 10, 24);
   EXPECT_FALSE(SurfaceRenderer(t));
