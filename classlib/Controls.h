@@ -39,6 +39,11 @@ namespace rz {
 class TWinControl;
 class TCustomForm;
 
+// Hints are "short|long": the short part is shown as a tooltip, the long part goes to status
+// lines (and, in a plug-in, to the host). Without "|" both parts are the whole text.
+std::u16string GetShortHint(std::u16string_view Hint);
+std::u16string GetLongHint(std::u16string_view Hint);
+
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 
 using TAnchors = uint8_t;  // bits in order: akLeft, akTop, akRight, akBottom
@@ -115,6 +120,9 @@ using TKeyEvent = TMethodEvent<void(TObject* Sender, uint16_t& Key, TShiftState 
 using TKeyPressEvent = TMethodEvent<void(TObject* Sender, char16_t& Key)>;
 using TContextPopupEvent = TMethodEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TCanResizeEvent = TMethodEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
+// Called by the alignment pass for each aligned child before it is placed; may change the place.
+using TAlignPositionEvent = TMethodEvent<void(TWinControl* Sender, TControl* Control, int& NewLeft, int& NewTop,
+                                               int& NewWidth, int& NewHeight, TRect& AlignRect)>;
 
 // The current shift state from the keyboard (and mouse buttons).
 TShiftState KeyboardStateToShiftState();
@@ -420,6 +428,7 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;
   TNotifyEvent OnEnter, OnExit;
+  TAlignPositionEvent OnAlignPosition;
 
  protected:
   virtual void CreateParams(TCreateParams& Params);

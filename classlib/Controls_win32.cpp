@@ -191,6 +191,16 @@ bool CursorToIdent(int64_t Cursor, std::string& Ident) {
   return false;
 }
 
+std::u16string GetShortHint(std::u16string_view Hint) {
+  size_t bar = Hint.find(u'|');
+  return std::u16string(bar == std::u16string_view::npos ? Hint : Hint.substr(0, bar));
+}
+
+std::u16string GetLongHint(std::u16string_view Hint) {
+  size_t bar = Hint.find(u'|');
+  return std::u16string(bar == std::u16string_view::npos ? Hint : Hint.substr(bar + 1));
+}
+
 // --- TMargins, TSizeConstraints
 
 RZ_IMPLEMENT_CLASS(TMargins, TPersistent) {
@@ -554,6 +564,11 @@ void TControl::SetClientSize(int32_t W, int32_t H) {
 }
 
 TPoint TControl::ClientOrigin() const {
+  if (auto* w = dynamic_cast<const TWinControl*>(this); w && w->HandleValue()) {
+    POINT p{0, 0};
+    ::ClientToScreen(w->HandleValue(), &p);
+    return TPoint{p.x, p.y};
+  }
   if (!FParent) return TPoint{FLeft, FTop};
   TPoint p = FParent->ClientOrigin();
   return TPoint{p.X + FLeft, p.Y + FTop};
@@ -1057,6 +1072,11 @@ void TWinControl::AlignControls(TControl*, TRect& R) {
         case alRight: w = c->FWidth; l = R.Right - mr - w; t = R.Top + mt; h = R.Height() - mt - mb; break;
         default: l = R.Left + ml; t = R.Top + mt; w = R.Width() - ml - mr; h = R.Height() - mt - mb; break;
       }
+      if (OnAlignPosition) {
+        TDestroyGuard self(this);
+        OnAlignPosition(this, c, l, t, w, h, R);
+        if (!self.Alive()) return;
+      }
       w = std::max(w, 0);
       h = std::max(h, 0);
       c->FControlState |= csAligning;
@@ -1411,11 +1431,31 @@ void TWinControl::WndProc(TMessage& Message) {
       }
       return;
     }
+    case WM_RBUTTONUP:
+      if (IsControlMouseMsg(Message)) {
+        // The platform makes the context-menu message from the release; it then finds the
+        // windowless child under the pointer (below).
+        if (g.Alive()) DefaultHandler(Message);
+        return;
+      }
+      break;
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
       if (IsControlMouseMsg(Message)) return;
       break;
+    case WM_CONTEXTMENU:
+      if (Message.LParam != -1) {
+        TPoint local = ScreenToClient(TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
+        if (TControl* c = ControlAtPos(local, false)) {
+          Message.Result = c->Perform(WM_CONTEXTMENU, Message.WParam, Message.LParam);
+          if (Message.Result || !g.Alive()) return;
+        }
+      }
+      break;
+    case CM_INVALIDATECONTROL:
+      if (auto* c = reinterpret_cast<TControl*>(Message.LParam); c && c->Parent() == this) c->Invalidate();
+      return;
     case WM_CAPTURECHANGED: {
       // The platform took the capture away: a windowless child that held it hears about it.
       TControl* c = gCaptureControl;

@@ -218,9 +218,11 @@ class TClassBuilder {
     return p;
   }
 
-  template <class E>
-  TPropInfo& Event(const char* Name, E T::*Member) {
+  // Member may be declared in an ancestor of T (a control publishing its base's event).
+  template <class E, class C>
+  TPropInfo& Event(const char* Name, E C::*Member) {
     static_assert(detail::IsEvent<E>::value, "events are TMethodEvent members");
+    static_assert(std::is_base_of_v<C, T>);
     TPropInfo& p = Add(Name);
     p.Kind = TPropKind::Event;
     p.EventSig = &typeid(typename detail::IsEvent<E>::Sig);
@@ -250,8 +252,9 @@ class TClassBuilder {
     FInfo.Methods.push_back(std::move(m));
   }
 
-  template <class C>
-  void Field(const char* Name, C* T::*Member) {
+  template <class C, class R>
+  void Field(const char* Name, C* R::*Member) {
+    static_assert(std::is_base_of_v<R, T>);
     TFieldInfo f;
     f.Name = Name;
     f.FieldClass = [] { return &C::StaticClass(); };

@@ -412,3 +412,58 @@ TEST_F(FormFixture, PaintReachesWindowlessChildrenInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormFixture, ContextMenuReachesTheWindowlessChildUnderThePointer) {
+  struct Popups : TPopupMenu {
+    using TPopupMenu::TPopupMenu;
+    std::vector<TPoint>* at = nullptr;
+    void Popup(int X, int Y) override {
+      at->push_back(TPoint{X, Y});
+      TPopupMenu::Popup(X, Y);
+    }
+  };
+  std::vector<TPoint> shown;
+  auto* childMenu = new Popups(form);
+  childMenu->at = &shown;
+  auto* formMenu = new Popups(form);
+  formMenu->at = &shown;
+  auto* p = new rzt::TProbe(form, "P");
+  p->SetParent(form);
+  p->SetBounds(10, 10, 50, 50);
+  p->SetPopupMenu(childMenu);
+  form->SetPopupMenu(formMenu);
+  form->Show();
+  Pump();
+  HWND w = form->Handle();
+  SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, rzt::At(20, 20));
+  SendMessageW(w, WM_RBUTTONUP, 0, rzt::At(20, 20));
+  Pump();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(childMenu->PopupComponent(), p);
+  TPoint screen = form->ClientToScreen(TPoint{20, 20});
+  EXPECT_EQ(shown[0], screen);
+  SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, rzt::At(150, 150));
+  SendMessageW(w, WM_RBUTTONUP, 0, rzt::At(150, 150));
+  Pump();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(formMenu->PopupComponent(), form);
+}
+
+TEST(HintTest, ShortAndLongParts) {
+  struct Row { const char16_t* Hint; const char16_t* Short; const char16_t* Long; };
+  const Row rows[] = {
+      {u"|^b^aPage index", u"", u"^b^aPage index"},
+      {u"Save|Saves the page", u"Save", u"Saves the page"},
+      {u"Plain", u"Plain", u"Plain"},
+      {u"a|b|c", u"a", u"b|c"},
+      {u"", u"", u""},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(GetShortHint(r.Hint), r.Short);
+    EXPECT_EQ(GetLongHint(r.Hint), r.Long);
+  }
+}
+
+}  // namespace
