@@ -431,6 +431,7 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
       OC = Shade(O, -RoundEven(F * (4 * P + 20)));
     }
     hasOC = true;
+    C1 = OC;  // the pad has no contrast colours; a soft double outline takes its own
   } else if (style == FS_TitleBar) {
     W = 0;
     Gap = 0;

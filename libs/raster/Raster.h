@@ -63,7 +63,8 @@ struct TPolyline {
   std::vector<TPointD> Points;
   bool Closed = false;
 };
-// Curves become chords whose distance from the curve stays below Tolerance (device pixels).
+// Curves become chords whose distance from the curve stays below Tolerance (device pixels);
+// a curve gets at most 1024 chords, so a huge one is coarser rather than unbounded.
 void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vector<TPolyline>& Out);
 
 enum class TJoin : uint8_t { Miter, Bevel, Round };
@@ -83,7 +84,8 @@ struct TStrokeStyle {
 };
 constexpr double kPlainExtent = 0.70710678118;
 
-// One closed outline polygon per piece of the stroke of half-width HalfWidth.
+// The outline polygons of the stroke of half-width HalfWidth (an open figure gives one, a closed
+// figure two); their non-zero fill is the stroke.
 void StrokePolygons(const std::vector<TPolyline>& Lines, double HalfWidth, TJoin Join, TCap Cap,
                     double MiterLimit, double Tolerance, std::vector<TPolyline>& Out);
 
