@@ -207,7 +207,7 @@ def cursor_glyphs():
                   (560, -880)], 75) + circle(560, -990, 50)
     g['R'] = pointer(0.9) + q                                              # help: tip
     # Pointing hand: fingertip at the origin, palm below it.
-    hand = rounded_rect(-90, -520, 90, 40, 90)
+    hand = rounded_rect(-90, -560, 90, 0, 90)
     for i, (x, top) in enumerate(((110, -330), (290, -370), (470, -420))):
         hand += rounded_rect(x - 20, -760, x + 150, top, 80)
     hand += rounded_rect(-90, -1060, 620, -560, 140)
@@ -221,11 +221,11 @@ def cursor_glyphs():
     for x in (-260, -110, 40, 190):
         open_hand += rounded_rect(x, 50, x + 110, 480, 55)
     open_hand += rotate(rounded_rect(280, -150, 390, 200, 55), -30, 300, -100)
-    g['E'] = open_hand                                                     # pan (open hand): centre
+    g['E'] = move(open_hand, -40, -65)                                                    # pan (open hand): centre
     closed = rounded_rect(-300, -350, 300, 150, 150)
     for x in (-260, -110, 40, 190):
         closed += rounded_rect(x, 60, x + 110, 250, 55)
-    g['F'] = closed                                                        # grab (closed hand): centre
+    g['F'] = move(closed, 0, 50)                                                       # grab (closed hand): centre
     g['V'] = double_arrow(90) + rect(-260, -30, 260, 30)                   # vertical value drag: centre
     g['m'] = move(scale(double_arrow(0) + double_arrow(90), 0.6), 0, 0) + ring(0, 0, 110, 60)  # free move
     g['W'] = double_arrow(0) + rect(-30, -300, 30, 300)                    # column resize: centre

@@ -363,6 +363,52 @@ TEST_F(QuickFonts, LayoutPositionsMatchDrawing) {
   EXPECT_LE(r.Right, 60);
 }
 
+// The cursor builder measures each glyph's box around the origin and puts the hot spot there:
+// pointing cursors have their tip at the origin, the others their centre.
+TEST_F(QuickFonts, CursorGlyphsHaveTheirHotSpotAtTheOrigin) {
+  TQuickFont f;
+  f.SetName("QVCursors.qvfont");
+  f.SetFontOptions(qfSymbolFont);
+  f.SetWeightAspect(1);
+  f.SetHinting(QFH_Internal);
+  f.SetHeight(24);
+  f.SetFilter(QFF_None);
+  auto box = [&](char16_t c) {
+    std::u16string t(1, c);
+    fontcache::TQFTextRequest q{};
+    q.Right = q.Bottom = 1048576;
+    q.Text = t.c_str();
+    q.Options = 0x2A8008;
+    q.YSpacing = 1;
+    EXPECT_EQ(f.FontObject()->TextRequest(&q), 1);
+    return TRectD{q.Left, q.Top, q.Right, q.Bottom};
+  };
+  // Tips: the topmost point is on the origin, nothing lies left of it (the pen and the picker
+  // lean, so their tip is the lowest point instead).
+  for (char16_t c : std::u16string(u"ZPnqsRU")) {
+    const TRectD b = box(c);
+    EXPECT_GT(b.Right - b.Left, 5) << char(c);
+    EXPECT_NEAR(b.Top, 0, 0.6) << char(c);
+    EXPECT_GE(b.Left, c == u'P' || c == u'U' ? -12.0 : -0.6) << char(c);
+  }
+  for (char16_t c : std::u16string(u"Qv")) {
+    const TRectD b = box(c);
+    EXPECT_NEAR(b.Bottom, 0, 0.6) << char(c);
+  }
+  for (char16_t c : std::u16string(u"uAHNOGMIJlFVmWt")) {
+    const TRectD b = box(c);
+    EXPECT_NEAR(b.Left + b.Right, 0, 1.5) << char(c);
+    EXPECT_NEAR(b.Top + b.Bottom, 0, 1.5) << char(c);
+  }
+  // The magnifiers' lens (radius 0.2 em) is centred on the origin, the handle runs off to the
+  // lower right.
+  for (char16_t c : std::u16string(u"CD")) {
+    const TRectD b = box(c);
+    EXPECT_NEAR(b.Left, -0.2 * 24, 0.6) << char(c);
+    EXPECT_NEAR(b.Top, -0.2 * 24, 0.6) << char(c);
+  }
+}
+
 // The unit's end releases the font objects of descriptors that are still alive (their library
 // goes away), and such a descriptor can still be destroyed.
 TEST_F(QuickFonts, DescriptorsOutliveTheUnitsEnd) {
