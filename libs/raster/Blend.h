@@ -79,6 +79,16 @@ inline size_t RunOf(const uint8_t* P, size_t N, uint8_t V) {
 // sends it down the slower exact path.
 inline size_t ZeroCells(const float* P, size_t N) {
   size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= N) {
+    const __m128i* q = reinterpret_cast<const __m128i*>(P + i);
+    __m128i v = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                             _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF) break;
+    i += 16;
+  }
+#endif
   while (i + 4 <= N) {
     uint64_t a, b;
     __builtin_memcpy(&a, P + i, 8);

@@ -317,4 +317,11 @@ TEST(RasterBlend, VectorRunsMatchTheScalarReferenceExhaustively) {
   EXPECT_EQ(blend::RunOf(bytes, sizeof bytes, 255), 9u);
   const float cells[] = {0, 0, 0, 0, 0, 0, 0.5f, 0};
   EXPECT_EQ(blend::ZeroCells(cells, 8), 6u);
+  for (size_t at : {0u, 5u, 15u, 16u, 17u, 37u, 47u}) {
+    std::vector<float> row(48, 0.0f);
+    row[at] = 1e-30f;
+    EXPECT_EQ(blend::ZeroCells(row.data(), row.size()), at);
+  }
+  std::vector<float> none(48, 0.0f);
+  EXPECT_EQ(blend::ZeroCells(none.data(), none.size()), 48u);
 }
