@@ -552,7 +552,16 @@ void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
   stbtt_vertex* v = nullptr;
   const int n = stbtt_GetGlyphShape(&S->Info, Glyph, &v);
   bool open = false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   for (int i = 0; i < n; ++i) {
+    // Bounds of every point, control points included, as the path would report them.
+    const double px[3] = {double(v[i].x), double(v[i].cx), double(v[i].cx1)};
+    const double py[3] = {double(v[i].y), double(v[i].cy), double(v[i].cy1)};
+    const int np = v[i].type == STBTT_vcubic ? 3 : v[i].type == STBTT_vcurve ? 2 : 1;
+    for (int k = 0; k < np; ++k) {
+      if (Out.Empty) { x1 = x2 = px[k]; y1 = y2 = py[k]; Out.Empty = false; continue; }
+      x1 = std::min(x1, px[k]); x2 = std::max(x2, px[k]); y1 = std::min(y1, py[k]); y2 = std::max(y2, py[k]);
+    }
     switch (v[i].type) {
       case STBTT_vmove:
         if (open) Out.Path.Close();
@@ -567,11 +576,8 @@ void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
   }
   if (open) Out.Path.Close();
   stbtt_FreeShape(&S->Info, v);
-  double x1, y1, x2, y2;
-  if (Out.Path.Bounds(x1, y1, x2, y2)) {
-    Out.Empty = false;
-    Out.X1 = x1; Out.Y1 = y1; Out.X2 = x2; Out.Y2 = y2;
-  }
+  if (Out.Path.Empty()) Out.Empty = true;
+  Out.X1 = x1; Out.Y1 = y1; Out.X2 = x2; Out.Y2 = y2;
 }
 
 }  // namespace rz::fontcache

@@ -124,7 +124,10 @@ void BoxBlur3(std::vector<uint8_t>& C, int W, int H) {
 void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double SizeScale, int Phase,
                  TGlyphImage& Out) {
   Out = TGlyphImage{};
-  TGlyphOutline o;
+  // The outline's buffers are kept from glyph to glyph.
+  static std::mutex outlineLock;
+  static TGlyphOutline o;
+  std::lock_guard<std::mutex> ol(outlineLock);
   Face.Outline(Glyph, o);
   if (o.Empty) return;
   const double scale = S.Height * SizeScale / Face.UnitsPerEm();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FontTestUtil.h"
+#include "libs/fontcache/GlyphCache.h"
 
 namespace rz::fontcache::test {
 namespace {
@@ -199,6 +200,26 @@ TEST_F(Layout, DrawingFallsExactlyOnThePositions) {
     }
     EXPECT_EQ(whole.Px, pieces.Px) << std::hex << opt;
   }
+}
+
+// The glyph cache stays within its byte budget however many sizes are drawn, and the stats
+// export reports it.
+TEST_F(Layout, GlyphCacheIsBounded) {
+  SetGlyphCacheLimit(64 * 1024);
+  TSurface s(200, 60);
+  for (float h = 10; h < 60; h += 0.5f) {
+    TFont f(OpenSans(), h);
+    f.Run(u"The quick brown fox jumps over the lazy dog", 0, 0, 200, 60, kSubPixel, &s);
+  }
+  TQFStats st{};
+  st.Size = sizeof st;
+  ASSERT_EQ(StaticFontCacheEntries().GetStats(&st), 1);
+  EXPECT_LE(st.GlyphBytes, 64u * 1024 + 8192);  // at most one image over the budget
+  EXPECT_GT(st.Misses, 1000u);
+  SetGlyphCacheLimit(16u << 20);
+  StaticFontCacheEntries().CleanUp();
+  ASSERT_EQ(StaticFontCacheEntries().GetStats(&st), 1);
+  EXPECT_EQ(st.Glyphs, 0u);
 }
 
 TEST_F(Layout, MeasuringOnlyLeavesTheTargetAlone) {
