@@ -78,6 +78,7 @@ class TCustomForm : public TWinControl {
   void ChangeScale(int32_t M, int32_t D) override;
 
   void SetParentWindow(HWND Value) override;
+  TRect ClientRect() const override;
 
   // --- focus
   TWinControl* ActiveControl() const { return FActiveControl; }
@@ -123,6 +124,7 @@ class TCustomForm : public TWinControl {
 
  private:
   friend class TWinControl;
+  void WindowStyles(uint32_t& Style, uint32_t& ExStyle) const;
   // A control is leaving the form (freed or re-parented): forget it as active or focused.
   void ControlRemoved(TControl* C);
   TFormBorderStyle FBorderStyle = bsSizeable;

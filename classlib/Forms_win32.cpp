@@ -143,32 +143,56 @@ void TCustomForm::SetPixelsPerInch(int32_t V) {
   if (V > 0) FPixelsPerInch = V;
 }
 
+void TCustomForm::WindowStyles(uint32_t& Style, uint32_t& ExStyle) const {
+  Style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  ExStyle = 0;
+  if (!FEnabled) Style |= WS_DISABLED;
+  if (FParentWindow || FParent) {
+    // Inside a foreign window (a host's) or a control of ours: a child window. A host's
+    // window gets no frame of ours.
+    Style |= WS_CHILD;
+    if (FParentWindow) return;
+  }
+  switch (FBorderStyle) {
+    case bsNone: if (!FParent) Style |= WS_POPUP; break;
+    case bsSingle: case bsToolWindow: Style |= WS_CAPTION | WS_BORDER; break;
+    case bsDialog: Style |= WS_CAPTION | DS_MODALFRAME | (FParent ? 0 : WS_POPUP); ExStyle |= WS_EX_DLGMODALFRAME; break;
+    case bsSizeable: case bsSizeToolWin: Style |= WS_CAPTION | WS_THICKFRAME; break;
+  }
+  if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) ExStyle |= WS_EX_TOOLWINDOW;
+  if (FBorderStyle != bsNone && (FBorderIcons & biSystemMenu)) {
+    Style |= WS_SYSMENU;
+    if (FBorderStyle != bsDialog && FBorderStyle != bsToolWindow && FBorderStyle != bsSizeToolWin) {
+      if (FBorderIcons & biMinimize) Style |= WS_MINIMIZEBOX;
+      if (FBorderIcons & biMaximize) Style |= WS_MAXIMIZEBOX;
+    }
+  }
+}
+
+TRect TCustomForm::ClientRect() const {
+  if (FHandle) return TWinControl::ClientRect();
+  // Before the window exists: the bounds less the frame the window will have.
+  uint32_t style, ex;
+  WindowStyles(style, ex);
+  RECT r{0, 0, 0, 0};
+  AdjustWindowRectEx(&r, style, FALSE, ex);
+  int32_t fw = static_cast<int32_t>(r.right - r.left), fh = static_cast<int32_t>(r.bottom - r.top);
+  return TRect{0, 0, std::max(0, FWidth - fw), std::max(0, FHeight - fh)};
+}
+
 void TCustomForm::CreateParams(TCreateParams& P) {
   TWinControl::CreateParams(P);
   P.WinClassName = u"RzForm";
-  P.Style &= ~(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
-  P.Style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+  WindowStyles(P.Style, P.ExStyle);
   if (FParentWindow) {
-    // Inside a foreign window (a host's): a plain child window without a frame.
-    P.Style |= WS_CHILD;
     P.WndParent = FParentWindow;
     return;
   }
+  if (FParent) {
+    P.WndParent = FParent->Handle();
+    return;
+  }
   P.WndParent = nullptr;
-  switch (FBorderStyle) {
-    case bsNone: P.Style |= WS_POPUP; break;
-    case bsSingle: case bsToolWindow: P.Style |= WS_CAPTION | WS_BORDER; break;
-    case bsDialog: P.Style |= WS_POPUP | WS_CAPTION | DS_MODALFRAME; P.ExStyle |= WS_EX_DLGMODALFRAME; break;
-    case bsSizeable: case bsSizeToolWin: P.Style |= WS_CAPTION | WS_THICKFRAME; break;
-  }
-  if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) P.ExStyle |= WS_EX_TOOLWINDOW;
-  if (FBorderStyle != bsNone && (FBorderIcons & biSystemMenu)) {
-    P.Style |= WS_SYSMENU;
-    if (FBorderStyle != bsDialog && FBorderStyle != bsToolWindow && FBorderStyle != bsSizeToolWin) {
-      if (FBorderIcons & biMinimize) P.Style |= WS_MINIMIZEBOX;
-      if (FBorderIcons & biMaximize) P.Style |= WS_MAXIMIZEBOX;
-    }
-  }
   HWND owner = Application()->MainFormHandle();
   if (owner && owner != FHandle && !(gApplication && gApplication->MainForm() == this)) P.WndParent = owner;
 }

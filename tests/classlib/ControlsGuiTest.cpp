@@ -467,3 +467,29 @@ TEST(HintTest, ShortAndLongParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormTest, ClientSizeSetBeforeTheWindowHoldsWithAFrame) {
+  auto* f = new TForm(nullptr);
+  f->SetBorderStyle(bsSizeable);
+  f->SetClientSize(297, 211);  // as a resource sets it, before any window exists
+  f->Show();
+  Pump();
+  EXPECT_EQ(f->ClientWidth(), 297);
+  EXPECT_EQ(f->ClientHeight(), 211);
+  EXPECT_GT(f->Width(), 297);
+
+  // A form placed inside another form is a child window of it.
+  auto* inner = new TForm(f);
+  inner->SetBorderStyle(bsNone);
+  inner->SetParent(f);
+  inner->SetBounds(5, 5, 50, 50);
+  inner->Show();
+  Pump();
+  EXPECT_EQ(GetParent(inner->Handle()), f->Handle());
+  EXPECT_TRUE(GetWindowLongW(inner->Handle(), GWL_STYLE) & WS_CHILD);
+  f->Free();
+}
+
+}  // namespace
