@@ -6,6 +6,7 @@
 
 #include "FakeHost.h"
 #include "platform/Strings.h"
+#include "plugin/HostMenu.h"
 #include "plugin/TestPlug.h"
 
 namespace rz {
@@ -156,6 +157,40 @@ TEST_F(FrameworkTest, HostMenuWithNoEntriesOrEndlessEntries) {
   Host.EndlessMenu = true;
   AddHostMenuItems(*p, menu, 0, 0);
   EXPECT_EQ(menu.Count(), kMaxHostMenuEntries) << "a host that never ends its list cannot grow the menu forever";
+}
+
+// The same through the class library's menu items, as the selector's menu uses it.
+struct TClickCounter : TObject {
+  int Clicks = 0;
+  intptr_t LastTag = -1;
+  void Click(TObject* Sender) {
+    ++Clicks;
+    LastTag = static_cast<TMenuItem*>(Sender)->Tag();
+  }
+};
+
+TEST_F(FrameworkTest, HostMenuEntriesAsMenuItems) {
+  TTestPlug* p = Make(3);
+  TMenuItem root(nullptr);
+  for (const char16_t* c : {u"Own", u"-", u"stale 1", u"stale 2"}) {
+    auto* it = new TMenuItem(&root);
+    it->SetCaption(c);
+    root.Add(it);
+  }
+  Host.Menu = {{"First page", 0}, {"Automation active", pmeChecked}, {"Learn", pmeDisabled}};
+  TClickCounter counter;
+  AddHostMenuItems(*p, &root, 0, 2, TNotifyEvent(&counter, &TClickCounter::Click));
+  ASSERT_EQ(root.Count(), 5);
+  EXPECT_FALSE(root.Items(1)->Visible());
+  EXPECT_EQ(root.Items(2)->Caption(), u"First page");
+  EXPECT_TRUE(root.Items(3)->Checked());
+  EXPECT_FALSE(root.Items(4)->Enabled());
+  root.Items(3)->Click();
+  EXPECT_EQ(counter.Clicks, 1);
+  EXPECT_EQ(counter.LastTag, 1);
+  Host.Menu.clear();
+  AddHostMenuItems(*p, &root, 0, 2, TNotifyEvent(&counter, &TClickCounter::Click));
+  EXPECT_EQ(root.Count(), 2) << "the host's old entries go, the kept ones stay";
 }
 
 TEST(ProgressText, StepsAndClamping) {
