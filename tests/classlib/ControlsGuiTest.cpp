@@ -493,3 +493,45 @@ TEST(FormTest, ClientSizeSetBeforeTheWindowHoldsWithAFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormFixture, CharactersGoToTheFormAsDialogCharsUnlessClaimed) {
+  struct Accel : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    int hits = 0;
+    void WndProc(TMessage& M) override {
+      if (M.Msg == CM_DIALOGCHAR && IsAccel(static_cast<char16_t>(M.WParam), Caption())) {
+        ++hits;
+        M.Result = 1;
+        return;
+      }
+      TGraphicControl::WndProc(M);
+    }
+  };
+  auto* accel = new Accel(form);
+  accel->SetParent(form);
+  accel->SetCaption(u"&Go");
+  auto* edit = new TTestBox(form);
+  edit->SetParent(form);
+  edit->SetBounds(0, 0, 50, 20);
+  struct Keys : TComponent {
+    using TComponent::TComponent;
+    std::u16string typed;
+    void Press(TObject*, char16_t& K) { typed += K; }
+  } k(nullptr);
+  edit->OnKeyPress = TKeyPressEvent(&k, &Keys::Press);
+  form->Show();
+  Pump();
+  edit->SetFocus();
+  SendMessageW(edit->Handle(), WM_CHAR, 'g', 0);  // the accelerator takes it
+  SendMessageW(edit->Handle(), WM_CHAR, 'x', 0);
+  EXPECT_EQ(accel->hits, 1);
+  EXPECT_EQ(k.typed, u"x");
+  edit->dlgCode = DLGC_WANTCHARS;  // a control that claims characters gets them all
+  SendMessageW(edit->Handle(), WM_CHAR, 'g', 0);
+  EXPECT_EQ(accel->hits, 1);
+  EXPECT_EQ(k.typed, u"xg");
+}
+
+}  // namespace

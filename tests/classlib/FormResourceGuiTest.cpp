@@ -154,3 +154,79 @@ TEST(FormResourceTest, MalformedResourceRaisesAndLeavesNothing) {
   EXPECT_EQ(FindGlobalRoot(u"BrokenForm"), nullptr);
   RegisterResource("BrokenForm", reinterpret_cast<const unsigned char*>(""), 0);
 }
+
+namespace rz {
+
+// The notebook's arrangement: a shared module made by the first form's OnCreate holds the menu
+// that every form's selector refers to as Module.Menu.
+class TSharedMenus : public TDataModule {
+  RZ_DECLARE_CLASS(TSharedMenus)
+ public:
+  explicit TSharedMenus(TComponent* Owner) : TDataModule(Owner) {}
+  TPopupMenu* WheelMenu = nullptr;
+  int created = 0, popups = 0;
+  void DataModuleCreate(TObject*) { ++created; }
+  void WheelMenuPopup(TObject*) { ++popups; }
+};
+RZ_IMPLEMENT_CLASS(TSharedMenus, TDataModule) {
+  B.Field("WheelMenu", &TSharedMenus::WheelMenu);
+  B.Method("DataModuleCreate", &TSharedMenus::DataModuleCreate);
+  B.Method("WheelMenuPopup", &TSharedMenus::WheelMenuPopup);
+}
+
+TSharedMenus* gShared = nullptr;
+
+class TPageForm : public TForm {
+  RZ_DECLARE_CLASS(TPageForm)
+ public:
+  explicit TPageForm(TComponent* Owner) : TForm(Owner) {}
+  TTestBox* Sel = nullptr;
+  void FormCreate(TObject*) {
+    if (!gShared) gShared = Create<TSharedMenus>(nullptr);
+  }
+};
+RZ_IMPLEMENT_CLASS(TPageForm, TForm) {
+  B.Field("Sel", &TPageForm::Sel);
+  B.Method("FormCreate", &TPageForm::FormCreate);
+}
+
+}  // namespace rz
+
+TEST(FormResourceTest, ReferenceToAModuleMadeLater) {
+  static const char formText[] =
+      "object PageForm: TPageForm\n"
+      "  BorderStyle = bsNone\n"
+      "  OnCreate = FormCreate\n"
+      "  object Sel: TTestBox\n"
+      "    PopupMenu = SharedMenus.WheelMenu\n"
+      "  end\n"
+      "end\n";
+  static const char moduleText[] =
+      "object SharedMenus: TSharedMenus\n"
+      "  OnCreate = DataModuleCreate\n"
+      "  object WheelMenu: TPopupMenu\n"
+      "    AutoPopup = False\n"
+      "    Left = 24\n"
+      "    OnPopup = WheelMenuPopup\n"
+      "  end\n"
+      "end\n";
+  RegisterResource("PageForm", reinterpret_cast<const unsigned char*>(formText), sizeof formText - 1);
+  RegisterResource("SharedMenus", reinterpret_cast<const unsigned char*>(moduleText), sizeof moduleText - 1);
+  auto* a = Create<TPageForm>(nullptr);
+  auto* b = Create<TPageForm>(nullptr);
+  ASSERT_NE(gShared, nullptr);
+  EXPECT_EQ(gShared->created, 1);
+  ASSERT_NE(gShared->WheelMenu, nullptr);
+  EXPECT_EQ(gShared->WheelMenu->DesignLeft(), 24);
+  EXPECT_EQ(a->Sel->PopupMenu(), gShared->WheelMenu);
+  EXPECT_EQ(b->Sel->PopupMenu(), gShared->WheelMenu);
+  EXPECT_EQ(PendingReferenceCount(), 0u);
+  gShared->WheelMenu->Popup(0, 0);
+  EXPECT_EQ(gShared->popups, 1);
+  FreeAndNil(gShared);
+  EXPECT_EQ(a->Sel->PopupMenu(), nullptr);  // free notification across roots
+  a->Free();
+  b->Free();
+  RegisterResource("PageForm", reinterpret_cast<const unsigned char*>(""), 0);
+  RegisterResource("SharedMenus", reinterpret_cast<const unsigned char*>(""), 0);
+}
