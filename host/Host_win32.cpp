@@ -182,9 +182,9 @@ void THost::CreateMainWindow(bool Visible) {
   RegisterClassExW(&wc);
 
   HMENU bar = CreateMenu(), file = CreatePopupMenu(), inst_menu = CreatePopupMenu();
-  AppendMenuW(file, MF_STRING, idNew, L"&New project");
-  AppendMenuW(file, MF_STRING, idOpen, L"&Open project...");
-  AppendMenuW(file, MF_STRING, idSave, L"&Save project");
+  AppendMenuW(file, MF_STRING, idNew, L"&New project\tCtrl+N");
+  AppendMenuW(file, MF_STRING, idOpen, L"&Open project...\tCtrl+O");
+  AppendMenuW(file, MF_STRING, idSave, L"&Save project\tCtrl+S");
   AppendMenuW(file, MF_STRING, idSaveAs, L"Save project &as...");
   AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(file, MF_STRING, idExit, L"E&xit");

@@ -67,11 +67,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // A project name that does not exist yet is where Save goes.
         if (!project.empty()) host.SaveProject(project, err);
       }
+      // Ctrl+N, Ctrl+O, Ctrl+S: the project commands from anywhere in the host.
+      ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'N', 100}, {FCONTROL | FVIRTKEY, 'O', 101}, {FCONTROL | FVIRTKEY, 'S', 102}};
+      HACCEL accel = CreateAcceleratorTableW(keys, 3);
       MSG m;
       while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        if (accel && host.MainWindow() && TranslateAcceleratorW(host.MainWindow(), accel, &m)) continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
       }
+      if (accel) DestroyAcceleratorTable(accel);
     }
   }
   CoUninitialize();
