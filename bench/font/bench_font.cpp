@@ -122,7 +122,10 @@ BENCHMARK(BM_CopyPage);
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // With repetitions the median stands for the benchmark.
+    for (const auto& r : runs)
+      if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
+        Times[r.run_name.str()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> Times;

@@ -62,6 +62,7 @@ struct TBlendTable {
   uint32_t Color = 0;
   int32_t Alpha = -1;
   uint16_t Wt[256], Inv[256];
+  uint64_t Wt4[256], Inv4[256];  // the same in four 16-bit lanes (one pixel's channels)
   void Set(uint32_t C, int32_t A) {
     if (C == Color && A == Alpha) return;
     Color = C;
@@ -72,6 +73,8 @@ struct TBlendTable {
       if (w > 256) w = 256;
       Wt[c] = uint16_t(w);
       Inv[c] = uint16_t(256 - (ca * w + 127) / 255);
+      Wt4[c] = uint64_t(Wt[c]) * 0x0001000100010001ull;
+      Inv4[c] = uint64_t(Inv[c]) * 0x0001000100010001ull;
     }
   }
 };
@@ -98,10 +101,10 @@ void BlendMask(uint8_t* Target, int32_t Stride, int32_t TW, int32_t TH, const TG
       std::memcpy(&four, m, 4);
       if (!four) continue;  // glyph masks are mostly empty
       const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-      const int16_t w0 = int16_t(B.Wt[m[0]]), w1 = int16_t(B.Wt[m[1]]), w2 = int16_t(B.Wt[m[2]]), w3 = int16_t(B.Wt[m[3]]);
-      const int16_t i0 = int16_t(B.Inv[m[0]]), i1 = int16_t(B.Inv[m[1]]), i2 = int16_t(B.Inv[m[2]]), i3 = int16_t(B.Inv[m[3]]);
-      const __m128i wlo = _mm_set_epi16(w1, w1, w1, w1, w0, w0, w0, w0), whi = _mm_set_epi16(w3, w3, w3, w3, w2, w2, w2, w2);
-      const __m128i ilo = _mm_set_epi16(i1, i1, i1, i1, i0, i0, i0, i0), ihi = _mm_set_epi16(i3, i3, i3, i3, i2, i2, i2, i2);
+      const __m128i wlo = _mm_set_epi64x(int64_t(B.Wt4[m[1]]), int64_t(B.Wt4[m[0]]));
+      const __m128i whi = _mm_set_epi64x(int64_t(B.Wt4[m[3]]), int64_t(B.Wt4[m[2]]));
+      const __m128i ilo = _mm_set_epi64x(int64_t(B.Inv4[m[1]]), int64_t(B.Inv4[m[0]]));
+      const __m128i ihi = _mm_set_epi64x(int64_t(B.Inv4[m[3]]), int64_t(B.Inv4[m[2]]));
       const __m128i lo = _mm_srli_epi16(
           _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, wlo), _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), ilo)), half), 8);
       const __m128i hi = _mm_srli_epi16(
@@ -203,6 +206,24 @@ class TFontObject final : public IQFFont, public TLayoutFont {
  private:
   static double Size(uint8_t Code) { return Code ? Code / 256.0 : 1.0; }
 
+  // A small direct-mapped memo in front of the shared cache: text repeats its glyphs.
+  const TGlyphImage& Image(int Glyph, uint8_t SizeCode, int Phase) {
+    auto& cache = G().Cache;
+    const uint32_t key = uint32_t(Glyph) << 10 | uint32_t(SizeCode) << 2 | uint32_t(Phase);
+    TMemo& e = FMemo[(key * 2654435761u) >> 22 & (kMemoSize - 1)];
+    if (e.Image && e.Key == key && e.Generation == cache.Generation()) return *e.Image;
+    const TGlyphImage& g = cache.Find(*FFace, FFaceId, FStrike, FStrikeId, Glyph, SizeCode, Phase);
+    e = TMemo{key, cache.Generation(), &g};
+    return g;
+  }
+  struct TMemo {
+    uint32_t Key = 0;
+    uint64_t Generation = 0;
+    const TGlyphImage* Image = nullptr;
+  };
+  static constexpr size_t kMemoSize = 1024;
+  std::vector<TMemo> FMemo = std::vector<TMemo>(kMemoSize);
+
   void Draw(const TQFTextRequest& R) {
     const bool subpixel = (R.Options & kSubPixel) != 0;
     const int32_t alpha = std::min(R.Alpha, 512);
@@ -221,7 +242,7 @@ class TFontObject final : public IQFFont, public TLayoutFont {
       }
       const double py = std::floor(p.Baseline + 0.5);
       if (px < -1e6 || px > 1e6 || py < -1e6 || py > 1e6) continue;
-      const TGlyphImage& g = G().Cache.Find(*FFace, FFaceId, FStrike, FStrikeId, p.Glyph, p.SizeCode, phase);
+      const TGlyphImage& g = Image(p.Glyph, p.SizeCode, phase);
       if (g.Blank) continue;
       const int32_t gx = int32_t(px) + g.X, gy = int32_t(py) + g.Y;
       if (gx >= R.Width || gy >= R.Height || gx + g.W <= 0 || gy + g.H <= 0) continue;

@@ -258,6 +258,7 @@ void TGlyphCache::Clear() {
   FImpl->Map.clear();
   FImpl->Lru.clear();
   FBytes = 0;
+  ++FGeneration;
 }
 
 void TGlyphCache::SetMaxBytes(size_t MaxBytes) { FMaxBytes = MaxBytes; }
@@ -283,6 +284,7 @@ const TGlyphImage& TGlyphCache::Find(const TFontFace& Face, uint32_t FaceId, con
     FBytes -= last.second.Bytes();
     m.Map.erase(last.first);
     m.Lru.pop_back();
+    ++FGeneration;
   }
   return m.Lru.front().second;
 }

@@ -62,12 +62,14 @@ class TGlyphCache {
   size_t Count() const;
   uint64_t Hits() const { return FHits; }
   uint64_t Misses() const { return FMisses; }
+  // Changes whenever an image may have gone; images found under one generation stay valid.
+  uint64_t Generation() const { return FGeneration; }
 
  private:
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
   size_t FBytes = 0, FMaxBytes;
-  uint64_t FHits = 0, FMisses = 0;
+  uint64_t FHits = 0, FMisses = 0, FGeneration = 0;
 };
 
 // Byte budget of the library's shared glyph cache (default 16 MB).
