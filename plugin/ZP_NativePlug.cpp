@@ -121,13 +121,21 @@ TNativeTarvelPlug::TNativeTarvelPlug(TPlugPtr Tag, TTarvelPlugHost* Host) : FPlu
   Dispatch(hcStartInstance, 0, 0);
   TPlugHelper& helper = PlugHelper();
   helper.Instances.push_back(this);
+  TNativeTarvelPlug* previousHook = GProgressHook;
   GProgressHook = this;
-  helper.MainWnd = Dispatch(hcMainWindow, 0, 0);
-  if (helper.App) helper.App->JoinHost(Host ? Host->AppWindow : 0);
-  FPathManager = std::make_unique<TPathManagerWrapper>(Dispatch(hcPathManager, 0, 0));
-  FHostText = HostUtf8(Dispatch(hcHostText, 0, 0));
-  FSideInputs = std::make_unique<TRegisteredSideIOList>(this, 0);
-  FSideOutputs = std::make_unique<TRegisteredSideIOList>(this, 1);
+  try {
+    helper.MainWnd = Dispatch(hcMainWindow, 0, 0);
+    if (helper.App) helper.App->JoinHost(Host ? Host->AppWindow : 0);
+    FPathManager = std::make_unique<TPathManagerWrapper>(Dispatch(hcPathManager, 0, 0));
+    FHostText = HostUtf8(Dispatch(hcHostText, 0, 0));
+    FSideInputs = std::make_unique<TRegisteredSideIOList>(this, 0);
+    FSideOutputs = std::make_unique<TRegisteredSideIOList>(this, 1);
+  } catch (...) {
+    // No destructor runs for a half-made object: leave no dangling registration behind.
+    Remove(helper.Instances, this);
+    GProgressHook = previousHook;
+    throw;
+  }
 }
 
 TNativeTarvelPlug::~TNativeTarvelPlug() {

@@ -225,6 +225,21 @@ TEST_F(FrameworkTest, ProgressGoesToTheNewestInstanceThenTheFirstLeft) {
   SetProgressCaption(u"");
 }
 
+TEST_F(FrameworkTest, AConstructionThatFailsLeavesNoRegistration) {
+  TTestPlug* a = Make(1);
+  static const TTarvelPlugHostTable failing = {
+      [](TTarvelPlugHost*, TPlugPtr, int32_t ID, TPlugPtr, TPlugPtr) -> TPlugPtr {
+        if (ID == hcHostText) throw std::bad_alloc();
+        return 0;
+      },
+      nullptr, nullptr};
+  TTarvelPlugHost host{&failing, 0, 0};
+  EXPECT_THROW(new TTestPlug(2, &host), std::bad_alloc);
+  EXPECT_EQ(PlugHelper().Instances, (std::vector<TNativeTarvelPlug*>{a}));
+  EXPECT_EQ(ProgressHook(), a);
+  PlugHelper().HandleIdle();  // would reach the half-made instance otherwise
+}
+
 TEST(Framework, HostWithoutTableIsSafe) {
   TTarvelPlugHost bare{};
   auto* p = new TTestPlug(9, &bare);
