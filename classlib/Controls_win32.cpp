@@ -985,10 +985,12 @@ void TWinControl::InsertControl(TControl* C) {
     if (C->FAlign != alNone) Realign();
     C->InvalidateControl(C->FVisible, false);
   }
+  Perform(CM_CONTROLCHANGE, reinterpret_cast<uintptr_t>(C), 1);
 }
 
 void TWinControl::RemoveControl(TControl* C) {
   if (C->FParent != this) return;
+  Perform(CM_CONTROLCHANGE, reinterpret_cast<uintptr_t>(C), 0);
   // Pointers into the leaving subtree go first: the form's focus, the capture, the mouse.
   if (TCustomForm* f = GetParentForm(this)) f->ControlRemoved(C);
   if (gCaptureControl && C->ContainsSelfOrChild(gCaptureControl)) SetCaptureControl(nullptr);

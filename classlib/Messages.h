@@ -120,6 +120,8 @@ constexpr uint32_t CN_SYSCHAR = CN_BASE + 0x0106;
 // child's notification passes up to its parents with the child in LParam).
 // CM_DIALOGKEY / CM_DIALOGCHAR: WParam the key or character, LParam the key data; Result
 // non-zero when handled.
+// CM_CONTROLCHANGE: sent to a parent after a child joined it (LParam 1) and before a child
+// leaves it (LParam 0); WParam is the child.
 // CM_INVALIDATECONTROL: sent to a windowless control's parent to repaint it (LParam: the control).
 
 }  // namespace rz

@@ -535,3 +535,28 @@ TEST_F(FormFixture, CharactersGoToTheFormAsDialogCharsUnlessClaimed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormFixture, ParentHearsChildrenJoinAndLeave) {
+  struct Panel : TCustomControl {
+    using TCustomControl::TCustomControl;
+    std::vector<std::string> heard;
+    void WndProc(TMessage& M) override {
+      if (M.Msg == CM_CONTROLCHANGE)
+        heard.push_back((M.LParam ? "in " : "out ") + rz::Utf16ToUtf8(reinterpret_cast<TControl*>(M.WParam)->Name()));
+      TCustomControl::WndProc(M);
+    }
+  };
+  auto* panel = new Panel(form);
+  panel->SetParent(form);
+  auto* child = new rzt::TProbe(form, "C");
+  child->SetName(u"Kid");
+  child->SetParent(panel);
+  child->SetParent(form);
+  child->SetParent(panel);
+  Free(child);
+  EXPECT_EQ(panel->heard, (std::vector<std::string>{"in Kid", "out Kid", "in Kid", "out Kid"}));
+}
+
+}  // namespace
