@@ -54,6 +54,10 @@ class TPlainNotebookEditor : public INotebookEditor {
     ReadOnly = !Down;  // what the click handler does to the memo
   }
   std::u16string ParamHint(int32_t Index) const override { return Index == 0 ? FSelectorHint : u""; }
+  bool RenderPreview(TPlugPreview&) override {
+    ++Previews;
+    return false;
+  }
 
   // Test handles.
   TPlugPtr FHandle = 0;
@@ -67,6 +71,7 @@ class TPlainNotebookEditor : public INotebookEditor {
   std::u16string FSelectorHint = u"|^b^aPage index";
   int TextSets = 0;
   int SelectorSets = 0;
+  int Previews = 0;
 };
 
 // Makes the editor of a new notebook. The Windows build installs the editor form's factory;

@@ -335,5 +335,21 @@ TEST_F(NotebookTest, HostCommandsOfTheNotebook) {
   EXPECT_EQ(Ed().FHostWindow, 0);
 }
 
+TEST_F(NotebookTest, PreviewOnlyWithAnEditorWindowAndAnUnusedRecord) {
+  uint8_t px[3 * 4 * 4] = {};
+  TPlugPreview rec{px, 4, 4, 0, 0, 0};
+  Obj->Table->HostCommand(Obj, pcPreview, 0, reinterpret_cast<TPlugPtr>(&rec));
+  EXPECT_EQ(Ed().Previews, 0) << "no editor window yet";
+  Ed().FHandle = 0x10;
+  Obj->Table->HostCommand(Obj, pcSetHostWindow, 0, 0x20);
+  EXPECT_EQ(Obj->Table->HostCommand(Obj, pcPreview, 0, reinterpret_cast<TPlugPtr>(&rec)), 0);
+  EXPECT_EQ(Ed().Previews, 1);
+  rec.Width = 4;
+  Obj->Table->HostCommand(Obj, pcPreview, 0, reinterpret_cast<TPlugPtr>(&rec));
+  EXPECT_EQ(Ed().Previews, 1) << "a record that already holds a picture is left alone";
+  Obj->Table->HostCommand(Obj, pcPreview, 0, 0);
+  EXPECT_EQ(Obj->Table->HostCommand(Obj, pcPopupKey, 0, 0), 0) << "no popup menu is open";
+}
+
 }  // namespace
 }  // namespace rz
