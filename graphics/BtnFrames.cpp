@@ -383,6 +383,13 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
   const TDispMetrics& mt = MetricsOf(Pm);
   const uint8_t style = Pm.Style;
   if (style < FS_VectorTransparent || style >= kFrameStyleCount) return;
+  {
+    // A rectangle that is not a number draws nothing; a huge one is held to a range that the
+    // integer roundings below can take.
+    TFrameRect& r = Pm.Rect;
+    if (!std::isfinite(r.Left) || !std::isfinite(r.Top) || !std::isfinite(r.Right) || !std::isfinite(r.Bottom)) return;
+    for (float* v : {&r.Left, &r.Top, &r.Right, &r.Bottom}) *v = std::clamp(*v, -1e7f, 1e7f);
+  }
   const float P = Pm.Amount;
   const float LW = mt.LineWidthF;
   const int32_t LWi = mt.LineWidth;

@@ -14,7 +14,7 @@ TChevronPoints ChevronPoints(float X, float Y, float Size, float Aspect, float B
     v = Size / 2.0;
     g = -v / 2;
   } else {
-    int32_t vi = RoundEven(Size + 1.0) / 2;  // div: the rounded size halved towards zero
+    int32_t vi = std::isfinite(Size) ? RoundEven(std::clamp(Size + 1.0, -1e9, 1e9)) / 2 : 0;  // div: halved towards zero
     v = vi;
     g = -0.5 - (vi - 1) / 2;
   }
@@ -33,6 +33,8 @@ TChevronPoints ChevronPoints(float X, float Y, float Size, float Aspect, float B
 
 void DrawChevron(TDIB& Surface, float X, float Y, float Size, float Aspect, float Bend, float Angle, uint32_t Color,
                  uint32_t Flags) {
+  for (float v : {X, Y, Size, Aspect, Bend, Angle})
+    if (!std::isfinite(v) || std::fabs(v) > 1e7f) return;
   agg::TAggRef r = SurfaceRenderer(Surface);
   if (!r) return;
   TChevronPoints p = ChevronPoints(X, Y, Size, Aspect, Bend, Angle, Flags);

@@ -284,8 +284,17 @@ TEST_F(Frames, EveryStyleDrawsInsideItsRectangleAndSurvivesOddInput) {
   bad.Style = FS_Sober;
   bad.Options = bsxSingle;
   DrawFrame(bad, s);
-  bad.Rect = {NAN, 0, 1e30f, 5};
-  DrawFrame(bad, s);
+  for (uint8_t style : {FS_Pad2Color, FS_DistinctArrow, FS_Sober}) {
+    bad.Style = style;
+    bad.Options = bsxBlackFill | bsxSingle;
+    bad.Corners = CornerSet(BC_Arrow_In_H);
+    bad.Rect = {NAN, 0, 1e30f, 5};
+    DrawFrame(bad, s);
+    bad.Rect = {-1e30f, -1e30f, 1e30f, 1e30f};
+    DrawFrame(bad, s);
+  }
+  DrawChevron(s, NAN, 3, 1e30f, 1, 0, 0, 0xFFFFFFFFu, 0);
+  DrawChevron(s, 3, 3, INFINITY, 1, 0, 0, 0xFFFFFFFFu, 2);
 }
 
 TEST_F(Frames, WithoutALibraryNothingIsDrawnButTheContentRectStands) {
