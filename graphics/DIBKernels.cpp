@@ -40,13 +40,45 @@ bool ClipCopy(const TDIB& Dest, int32_t& X, int32_t& Y, TRect& S) {
 
 // ----- 32-bit row kernels
 
-// Opaque fills: a colour of four equal bytes is a memset; otherwise aligned 16-byte stores.
+bool HaveAvx2();
+#if defined(RZ_SSE2) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) int64_t FillRow32Avx2(uint32_t* d, int64_t n, uint32_t c) {
+  int64_t i = 0;
+  while (i < n && (reinterpret_cast<uintptr_t>(d + i) & 31)) d[i++] = c;
+  __m256i v = _mm256_set1_epi32(int32_t(c));
+  for (; i + 32 <= n; i += 32) {
+    __m256i* p = reinterpret_cast<__m256i*>(d + i);
+    _mm256_store_si256(p, v), _mm256_store_si256(p + 1, v), _mm256_store_si256(p + 2, v), _mm256_store_si256(p + 3, v);
+  }
+  for (; i + 8 <= n; i += 8) _mm256_store_si256(reinterpret_cast<__m256i*>(d + i), v);
+  return i;
+}
+__attribute__((target("avx2"))) int32_t BlendFillRow32Avx2(uint32_t* d, int32_t n, uint32_t c, int32_t a) {
+  __m256i zero = _mm256_setzero_si256();
+  __m256i pre = _mm256_mullo_epi16(_mm256_unpacklo_epi8(_mm256_set1_epi32(int32_t(c)), zero), _mm256_set1_epi16(int16_t(a)));
+  __m256i mul = _mm256_set1_epi16(int16_t(256 - a));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<__m256i*>(d + i));
+    __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero), mul), pre), 8);
+    __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero), mul), pre), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+#define RZ_AVX2_FILLS 1
+#endif
+
+// Opaque fills: a colour of four equal bytes is a memset; otherwise aligned vector stores.
 void FillRow32(uint32_t* d, int64_t n, uint32_t c) {
   if ((c & 0xFF) * 0x01010101u == c) {
     std::memset(d, int(c & 0xFF), size_t(n) * 4);
     return;
   }
   int64_t i = 0;
+#ifdef RZ_AVX2_FILLS
+  if (HaveAvx2()) i = FillRow32Avx2(d, n, c);
+#endif
 #ifdef RZ_SSE2
   while (i < n && (reinterpret_cast<uintptr_t>(d + i) & 15)) d[i++] = c;
   __m128i v = _mm_set1_epi32(int32_t(c));
@@ -62,6 +94,9 @@ void FillRow32(uint32_t* d, int64_t n, uint32_t c) {
 // floor((C * a + D * (256 - a)) / 256) on all four channels.
 void BlendFillRow32(uint32_t* d, int32_t n, uint32_t c, int32_t a) {
   int32_t i = 0;
+#ifdef RZ_AVX2_FILLS
+  if (HaveAvx2()) i = BlendFillRow32Avx2(d, n, c, a);
+#endif
 #ifdef RZ_SSE2
   __m128i zero = _mm_setzero_si128();
   __m128i cc = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(c)), zero);

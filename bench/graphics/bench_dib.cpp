@@ -172,9 +172,15 @@ BENCHMARK(BM_PixmanBilinear);
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> Times;
+  std::map<std::string, bool> Median;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    // The median when the run repeats, else the single run.
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        Times[r.run_name.function_name] = r.GetAdjustedRealTime(), Median[r.run_name.function_name] = true;
+      else if (r.run_type == Run::RT_Iteration && !Median[r.run_name.function_name])
+        Times[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };

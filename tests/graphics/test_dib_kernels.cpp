@@ -60,7 +60,16 @@ std::unique_ptr<TDIB> Row32(const std::vector<uint32_t>& px) {
 
 }  // namespace
 
-TEST(DIBKernels, FillRectTranslucentIsExactOverEveryValueAndAlpha) {
+class DIBKernelsLevels : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { old = dib::AllowAvx2(GetParam()); }
+  void TearDown() override { dib::AllowAvx2(old); }
+  bool old = true;
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, DIBKernelsLevels, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Avx2Allowed" : "Sse2Only"; });
+
+TEST_P(DIBKernelsLevels, FillRectTranslucentIsExactOverEveryValueAndAlpha) {
   // Row of all 256 destination values in every channel; every colour value and weight.
   TDIB d(256, 1, 32);
   std::vector<uint32_t> base(256);
@@ -96,7 +105,21 @@ TEST(DIBKernels, FillRectAddAndTwentyFourBitsAreExact) {
   EXPECT_EQ(bad, 0);
 }
 
-TEST(DIBKernels, FillRectOpaqueAndAlphaLimits) {
+TEST_P(DIBKernelsLevels, FillRectOpaqueLongRowsAtAnyAlignment) {
+  TDIB d(203, 3, 32);
+  for (int left = 0; left < 9; ++left) {
+    d.FillRect(d.ClientRect(), 0x01010101);
+    d.FillRect(TRect{left, 0, 203 - left / 2, 3}, 0xAABBCCDD);
+    d.FillRect(TRect{0, 2, 203, 3}, 0x11223344);  // whole rows: one run
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 203; ++x) {
+        uint32_t e = y == 2 ? 0x11223344u : (x >= left && x < 203 - left / 2) ? 0xAABBCCDDu : 0x01010101u;
+        ASSERT_EQ(d.GetPixel(x, y), e) << left << " " << x << "," << y;
+      }
+  }
+}
+
+TEST_P(DIBKernelsLevels, FillRectOpaqueAndAlphaLimits) {
   for (int bits : {24, 32}) {
     TDIB d(5, 3, bits);
     d.FillRect(d.ClientRect(), 0x11223344);
@@ -113,15 +136,6 @@ TEST(DIBKernels, FillRectOpaqueAndAlphaLimits) {
     }
   }
 }
-
-class DIBKernelsLevels : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { old = dib::AllowAvx2(GetParam()); }
-  void TearDown() override { dib::AllowAvx2(old); }
-  bool old = true;
-};
-INSTANTIATE_TEST_SUITE_P(Kernels, DIBKernelsLevels, ::testing::Values(false, true),
-                         [](const auto& i) { return i.param ? "Avx2Allowed" : "Sse2Only"; });
 
 TEST_P(DIBKernelsLevels, DrawAlphaBlendOpaqueAlphaIsExactOverEveryPair) {
   // Every (source value, source alpha) pair against every destination value.
