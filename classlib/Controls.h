@@ -255,8 +255,10 @@ class TControl : public TComponent {
   // The area the control may paint, in own coordinates.
   virtual void GetRect_Outside(TRect& R);
   virtual HRGN GetRgn_BaseClip();
-  void BringToFront();
-  void SendToBack();
+  void BringToFront() { SetZOrder(true); }
+  void SendToBack() { SetZOrder(false); }
+  // Moves the control to the top or the bottom of its parent's z-order (its window too).
+  virtual void SetZOrder(bool TopMost);
 
   // This control or one of its descendants.
   bool ContainsSelfOrChild(const TControl* C) const;
@@ -298,7 +300,8 @@ class TControl : public TComponent {
   virtual void DoMouseEnter() { if (OnMouseEnter) OnMouseEnter(this); }
   virtual void DoMouseLeave() { if (OnMouseLeave) OnMouseLeave(this); }
   virtual bool CanResize(int& NewWidth, int& NewHeight);
-  void ConstrainSize(int& W, int& H) const;
+  // The resize-constraint step: Constraints by default; quick controls may do nothing.
+  virtual void ConstrainSize(int& W, int& H) const;
   virtual void VisibleChanging() {}
   virtual void SetParentWinControlVisible() {}
   // Font of this control changed (own or inherited).

@@ -784,23 +784,14 @@ HRGN TControl::GetRgn_BaseClip() {
   return CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
 }
 
-void TControl::BringToFront() {
+void TControl::SetZOrder(bool TopMost) {
   if (!FParent) return;
   auto& v = FParent->FControls;
   std::erase(v, this);
-  v.push_back(this);
+  if (TopMost) v.push_back(this);
+  else v.insert(v.begin(), this);
   if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
-    SetWindowPos(w->HandleValue(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  InvalidateControl(FVisible, (FControlStyle & csOpaque) != 0);
-}
-
-void TControl::SendToBack() {
-  if (!FParent) return;
-  auto& v = FParent->FControls;
-  std::erase(v, this);
-  v.insert(v.begin(), this);
-  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
-    SetWindowPos(w->HandleValue(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(w->HandleValue(), TopMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   InvalidateControl(FVisible, (FControlStyle & csOpaque) != 0);
 }
 

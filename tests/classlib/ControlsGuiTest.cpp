@@ -409,6 +409,12 @@ TEST_F(FormFixture, PaintReachesWindowlessChildrenInOrder) {
   EXPECT_EQ(GetPixel(dc, 45, 45), RGB(0, 0, 255));  // the later child paints on top
   EXPECT_EQ(GetPixel(dc, 150, 150), RGB(0, 255, 0));
   ReleaseDC(form->Handle(), dc);
+  blue->SendToBack();  // z-order decides paint order and the mouse alike
+  UpdateWindow(form->Handle());
+  dc = GetDC(form->Handle());
+  EXPECT_EQ(GetPixel(dc, 45, 45), RGB(255, 0, 0));
+  ReleaseDC(form->Handle(), dc);
+  EXPECT_EQ(form->ControlAtPos(TPoint{45, 45}, false), red);
 }
 
 }  // namespace
