@@ -390,7 +390,9 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
     if (!std::isfinite(r.Left) || !std::isfinite(r.Top) || !std::isfinite(r.Right) || !std::isfinite(r.Bottom)) return;
     for (float* v : {&r.Left, &r.Top, &r.Right, &r.Bottom}) *v = std::clamp(*v, -1e7f, 1e7f);
   }
-  const float P = Pm.Amount;
+  // Amounts run from 0 to 1; anything wild is held where the integer roundings stay defined.
+  auto amount = [](float V) { return std::isfinite(V) ? std::clamp(V, -16.0f, 16.0f) : 0.0f; };
+  const float P = amount(Pm.Amount);
   const float LW = mt.LineWidthF;
   const int32_t LWi = mt.LineWidth;
   const uint16_t opt = Pm.Options;
@@ -402,8 +404,8 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
   uint32_t CA = 0, CB = 0;
   double FA = 0, FB = 0;
   if (style == FS_Pad && Pm.ExtraColor != 0) {
-    if (Pm.Glow > 0) {
-      O = Shade(Pm.ExtraColor, RoundEven(Pm.Glow * 96.0)) | 0xFF000000u;
+    if (amount(Pm.Glow) > 0) {
+      O = Shade(Pm.ExtraColor, RoundEven(amount(Pm.Glow) * 96.0)) | 0xFF000000u;
     } else {
       O = 0xFF000000u;
       for (int i = 0; i < 3; ++i) {
@@ -732,7 +734,7 @@ void DrawFrame(TFrameParams& Pm, TDIB& Surface) {
         R.Render(agg::kRenderFillStroke);
         break;
       case FS_DigiWheel: {
-        double a2 = Pm.Amount2;
+        double a2 = amount(Pm.Amount2);
         R.RadialGradient(content.Left, cy, h2 * std::sqrt(2.0), 0, h2 != 0 ? 2 * w2 / h2 : 1, agg::kPaintFill);
         SetShadeGradient(Surface, O, float(12 * a2 + 18), 0, 0, 0, agg::kPaintFill);
         if (a2 != 0) {

@@ -293,6 +293,17 @@ TEST_F(Frames, EveryStyleDrawsInsideItsRectangleAndSurvivesOddInput) {
     bad.Rect = {-1e30f, -1e30f, 1e30f, 1e30f};
     DrawFrame(bad, s);
   }
+  TFrameParams wild;
+  wild.Rect = {0, 0, 20, 20};
+  wild.Options = bsxSingle;
+  for (uint8_t style : {FS_Pad, FS_SoberOutline, FS_SoberPlainFadeIn, FS_DigiWheel, FS_TitleBar}) {
+    wild.Style = style;
+    wild.Amount = NAN;
+    wild.Amount2 = 1e30f;
+    wild.Glow = INFINITY;
+    wild.ExtraColor = 0x123456;
+    DrawFrame(wild, s);
+  }
   DrawChevron(s, NAN, 3, 1e30f, 1, 0, 0, 0xFFFFFFFFu, 0);
   DrawChevron(s, 3, 3, INFINITY, 1, 0, 0, 0xFFFFFFFFu, 2);
 }
