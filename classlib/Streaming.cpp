@@ -460,6 +460,8 @@ class Reader {
         // 32-bit patterns written as hex read back as the signed value.
         if (x > P->MaxValue && x <= 0xFFFFFFFFLL && P->MaxValue == INT32_MAX)
           x = static_cast<int32_t>(static_cast<uint32_t>(x));
+        // ...and unsigned 32-bit values (alpha colours) written as negative numbers.
+        if (x < 0 && x >= INT32_MIN && P->MinValue == 0 && P->MaxValue == 0xFFFFFFFFLL) x += 0x100000000LL;
         SetOrdChecked(Target, P, x, Full, Line);
         return;
       }
@@ -484,7 +486,7 @@ class Reader {
         int64_t bits = 0;
         for (auto& m : V.Items) {
           int64_t x = 0;
-          if (!FindName(P->Names, m, x)) Fail(Line, Full, "invalid set member " + m);
+          if (!FindName(P->Names, m, x) || x >= 63) Fail(Line, Full, "invalid set member " + m);
           bits |= int64_t{1} << x;
         }
         SetOrdChecked(Target, P, bits, Full, Line);
