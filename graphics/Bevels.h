@@ -30,6 +30,9 @@ TQuickBorderStyle BorderStyleFromEx(TQuickBorderStyleEx Set);
 // TBevelColors, MakeBevelColors and BevelShade come with the colour helpers (platform/Geometry.h).
 
 void DrawBorder(TQuickBorderStyle Style, TDIB& Surface, const TRect& R, const TBevelColors& Bevel);
+// The same lines and pixels on a device context (HDC), for the platform canvas: one-pixel solid
+// rectangles, a single pixel, and the frame rectangle with the black stock brush. Windows only.
+void DrawBorderOnDC(TQuickBorderStyle Style, void* DC, const TRect& R, const TBevelColors& Bevel);
 
 // Legacy frame styles (values of TBtnFrameStyle): FS_Gol3D 2 to FS_GolFlatOld 13; other values
 // draw nothing. Down is the pressed look. FS_FlatBorder takes its line width from the surface's

@@ -60,6 +60,12 @@ void TDIB::DrawToDC(void*, int32_t, int32_t, const TRect&) {}
 void TDIB::Draw(void*, const TRect&) {}
 void TDIB::DrawAlphaToDC(void*, int32_t, int32_t, const TRect&, int32_t) {}
 void* TDIB::CanvasDC() { return nullptr; }
+void TDIB::LoadFromClipboardHandle(uint16_t, void*, uintptr_t) { throw EInvalidGraphic(); }
+void* TDIB::SaveToClipboardHandle(uint16_t& Format, uintptr_t& Palette) {
+  Format = 8;
+  Palette = 0;
+  return nullptr;
+}
 void TDIB::NeedSection() {
   // No GDI here: a memory image becomes a heap "section" so the flag means the same.
   if (!FImage->MemoryImage || Empty()) return;

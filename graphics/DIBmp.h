@@ -306,6 +306,12 @@ class TDIB {
   // CF_DIB content; Format and Palette are not consulted.
   virtual void LoadFromClipboardFormat(uint16_t Format, const void* Data, size_t Size, uintptr_t Palette);
   virtual void SaveToClipboardFormat(uint16_t& Format, std::vector<uint8_t>& Data, uintptr_t& Palette);
+  // The same with the clipboard's global memory block (HGLOBAL) itself: read through a locked
+  // view of the whole block; written into a new moveable, zero-initialised block (std::bad_alloc
+  // when it cannot be had). Windows only; elsewhere loading raises EInvalidGraphic and saving
+  // returns null.
+  void LoadFromClipboardHandle(uint16_t Format, void* Global, uintptr_t Palette);
+  void* SaveToClipboardHandle(uint16_t& Format, uintptr_t& Palette);
   // Logical palette of an image with a colour table, 0 otherwise.
   uintptr_t GetPalette();
   void SetPalette(uintptr_t Palette);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "graphics/DIBPlatform.h"
@@ -126,6 +127,41 @@ void TDIB::DrawAlphaToDC(void* DC, int32_t X, int32_t Y, const TRect& SrcRect, i
   if (w <= 0 || h <= 0) return;
   GdiAlphaBlend(static_cast<HDC>(DC), X, Y, w, h, static_cast<HDC>(FImage->DC), SrcRect.Left + FOffsetX,
                 SrcRect.Top + FOffsetY, w, h, bf);
+}
+
+namespace {
+// A read view over a locked global block; unlocks on every way out.
+class TGlobalMemoryStream : public TViewByteStream {
+ public:
+  TGlobalMemoryStream(HGLOBAL h, const void* p) : TViewByteStream(p, GlobalSize(h)), H(h) {}
+  ~TGlobalMemoryStream() override { GlobalUnlock(H); }
+
+ private:
+  HGLOBAL H;
+};
+}  // namespace
+
+void TDIB::LoadFromClipboardHandle(uint16_t, void* Global, uintptr_t) {
+  HGLOBAL h = static_cast<HGLOBAL>(Global);
+  const void* p = h ? GlobalLock(h) : nullptr;
+  if (!p) throw EInvalidGraphic();
+  TGlobalMemoryStream s(h, p);
+  ReadData(s);
+}
+
+void* TDIB::SaveToClipboardHandle(uint16_t& Format, uintptr_t& Palette) {
+  std::vector<uint8_t> data;
+  SaveToClipboardFormat(Format, data, Palette);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, data.size());
+  if (!h) throw std::bad_alloc();
+  void* p = GlobalLock(h);
+  if (!p) {
+    GlobalFree(h);
+    throw std::bad_alloc();
+  }
+  if (!data.empty()) std::memcpy(p, data.data(), data.size());
+  GlobalUnlock(h);
+  return h;
 }
 
 void* TDIB::CanvasDC() {

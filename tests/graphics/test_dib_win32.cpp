@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/Bevels.h"
 #include "graphics/DIBmp.h"
 
 using namespace rz;
@@ -98,18 +99,40 @@ TEST(DIBWin32, LogicalPalettes) {
 TEST(DIBWin32, ClipboardBlockThroughGlobalMemory) {
   TDIB d(3, 2, 24);
   d.FillRect(d.ClientRect(), 0x123456);
-  uint16_t fmt;
-  std::vector<uint8_t> data;
-  uintptr_t pal;
-  d.SaveToClipboardFormat(fmt, data, pal);
-  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, data.size());
+  uint16_t fmt = 0;
+  uintptr_t pal = 7;
+  HGLOBAL g = static_cast<HGLOBAL>(d.SaveToClipboardHandle(fmt, pal));
   ASSERT_NE(g, nullptr);
-  memcpy(GlobalLock(g), data.data(), data.size());
-  GlobalUnlock(g);
+  EXPECT_EQ(fmt, CF_DIB);
+  EXPECT_EQ(pal, 0u);
+  EXPECT_GE(GlobalSize(g), 40u + 16u);
   TDIB r;
-  void* p = GlobalLock(g);
-  r.LoadFromClipboardFormat(CF_DIB, p, GlobalSize(g), 0);
-  GlobalUnlock(g);
-  GlobalFree(g);
+  r.LoadFromClipboardHandle(CF_DIB, g, 0);
   EXPECT_EQ(r.GetPixel(2, 1), 0x123456u);
+  // The block is unlocked again.
+  EXPECT_EQ(GlobalFlags(g) & GMEM_LOCKCOUNT, 0u);
+  GlobalFree(g);
+  // A block too short for its header: invalid, the surface keeps its picture.
+  HGLOBAL s = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 10);
+  *static_cast<uint8_t*>(GlobalLock(s)) = 40;
+  GlobalUnlock(s);
+  EXPECT_THROW(r.LoadFromClipboardHandle(CF_DIB, s, 0), EInvalidGraphic);
+  EXPECT_EQ(r.Width(), 3);
+  GlobalFree(s);
+  EXPECT_THROW(r.LoadFromClipboardHandle(CF_DIB, nullptr, 0), EInvalidGraphic);
+}
+
+TEST(DIBWin32, BordersOnADeviceContextMatchTheSurface) {
+  TBevelColors b = MakeBevelColors(0x8090A0, 86);
+  for (TQuickBorderStyle s : {bsRaised, bsSingle, bsDouble, bsFlatSingle, bsFlatDouble, bsBlack, bsColorSingle}) {
+    TDIB a(12, 9, 32, false), c(12, 9, 32, false);
+    a.FillRect(a.ClientRect(), 0xFF112233);
+    c.FillRect(c.ClientRect(), 0xFF112233);
+    DrawBorder(s, a, TRect{1, 1, 11, 8}, b);
+    DrawBorderOnDC(s, c.Image()->DC, TRect{1, 1, 11, 8}, b);
+    GdiFlush();
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 12; ++x)
+        ASSERT_EQ(c.GetPixel(x, y) & 0xFFFFFF, a.GetPixel(x, y) & 0xFFFFFF) << int(s) << " " << x << "," << y;
+  }
 }
