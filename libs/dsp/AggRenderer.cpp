@@ -165,6 +165,9 @@ void SetLineColor(TAggInstance* I, uint32_t C) {
 
 int64_t Nothing(TAggInstance*) { return 0; }
 
+// Slot 31: the renderer draws at once, there is nothing to prepare.
+void BeginGradients(TAggInstance*) {}
+
 void SetStroke(TAggInstance* I, double Width, double Extent) {
   Guard([&] {
     if (!Finite(Width) || !Finite(Extent)) return;
@@ -295,7 +298,7 @@ struct TTable {
     Slots[slSetBlendMode] = reinterpret_cast<void*>(&SetBlendMode);
     Slots[slSetFillColor] = reinterpret_cast<void*>(&SetFillColor);
     Slots[slSetLineColor] = reinterpret_cast<void*>(&SetLineColor);
-    Slots[slBeginGradients] = reinterpret_cast<void*>(&Nothing);
+    Slots[slBeginGradients] = reinterpret_cast<void*>(&BeginGradients);
     Slots[slSetLineWidth] = reinterpret_cast<void*>(&SetLineWidth);
     Slots[slSetJoinMode] = reinterpret_cast<void*>(&SetJoinMode);
     Slots[slResetTransform] = reinterpret_cast<void*>(&ResetTransform);

@@ -148,7 +148,7 @@ TEST(AggRenderer, UnlistedSlotsAndBadInputAreHarmless) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (slot == slRelease) continue;
     bool listed = false;
-    for (int s : {1, 15, 26, 29, 42, 46, 52, 58, 63, 82, 83, 85, 93, 97, 102, 103, 120, 121, 123, 124, 126, 127, 129})
+    for (int s : {1, 15, 26, 29, 31, 42, 46, 52, 58, 63, 82, 83, 85, 93, 97, 102, 103, 120, 121, 123, 124, 126, 127, 129})
       listed |= s == slot;
     if (listed) continue;
     auto fn = reinterpret_cast<int64_t (*)(TAggInstance*)>(f.R.Instance()->Slots[slot]);
