@@ -467,3 +467,49 @@ TEST(DIBKernels, BoxBlurMeansAndBounds) {
   e.BoxBlur(TRect{0, 0, 6, 5}, 5, 3, 2, 1);
   for (int x = 0; x < 6; ++x) EXPECT_EQ(e.GetPixel(x, 2), d.GetPixel(x, 2));
 }
+
+TEST(DIBKernels, FillRectFNeverWritesOutsideTheClip) {
+  TDIB d(8, 8, 32);
+  d.FillRect(d.ClientRect(), 0x01010101);
+  d.SetClipRect(TRect{2, 2, 6, 6});
+  d.FillRectF(TRectF{1.5f, 1.5f, 6.5f, 6.5f}, 0xFFFFFFFF, 256, 1);  // every edge and corner outside
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      bool in = x >= 2 && x < 6 && y >= 2 && y < 6;
+      if (!in) {
+        ASSERT_EQ(d.GetPixel(x, y), 0x01010101u) << x << "," << y;
+      } else {
+        ASSERT_EQ(d.GetPixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+      }
+    }
+}
+
+TEST(DIBKernels, GradientFillStartAndEase) {
+  // Colour A 0, colour B 240 in every channel; the dither adds at most one.
+  struct {
+    uint32_t flags;
+    int rows, row;
+    double t;
+  } cases[] = {{0, 5, 2, 0.5}, {2, 5, 2, 0.25}, {1, 3, 0, 0.25}, {1, 3, 2, 0.75}, {3, 3, 2, 0.5625}};
+  for (auto& c : cases) {
+    TDIB d(4, c.rows, 32);
+    d.GradientFill(d.ClientRect(), 0xFF000000, 0xF0F0F0F0, 256, c.flags);
+    EXPECT_NEAR(Ch(d.GetPixel(0, c.row), 1), 240 * c.t, 1.01) << c.flags << " row " << c.row;
+  }
+}
+
+TEST(DIBKernels, DrawAlphaAcrossDepths) {
+  TDIB s(1, 1, 32), d(1, 1, 24);
+  *s.Pixel32(0, 0) = 0x80800000;  // half red, premultiplied
+  std::memset(d.Buffer(), 0, 3);
+  d.Buffer()[0] = 0xFF;  // blue
+  s.DrawAlpha(d, 0, 0, s.ClientRect(), 255);
+  EXPECT_NEAR(int(d.PixelAddr(0, 0)[2]), 128, 1);
+  EXPECT_NEAR(int(d.PixelAddr(0, 0)[0]), 127, 1);
+  TDIB s24(1, 1, 24), d32(1, 1, 32);
+  s24.Buffer()[0] = 0, s24.Buffer()[1] = 0, s24.Buffer()[2] = 200;
+  *d32.Pixel32(0, 0) = 0;
+  s24.DrawAlpha(d32, 0, 0, s24.ClientRect(), 128);
+  EXPECT_NEAR(int(d32.PixelAddr(0, 0)[2]), 100, 1);
+  EXPECT_NEAR(int(d32.PixelAddr(0, 0)[3]), 128, 1);
+}
