@@ -148,8 +148,37 @@ int TComponent::ComponentIndex() const {
   return it == v.end() ? -1 : static_cast<int>(it - v.begin());
 }
 
+namespace {
+std::u16string NameKey(std::u16string_view S) {
+  std::u16string k(S);
+  for (char16_t& c : k)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return k;
+}
+constexpr size_t kIndexFrom = 32;
+}  // namespace
+
+void TComponent::IndexAdd(TComponent* C) {
+  if (FNameIndex && !C->FName.empty()) FNameIndex->emplace(NameKey(C->FName), C);
+}
+
+void TComponent::IndexRemove(TComponent* C) {
+  if (!FNameIndex || C->FName.empty()) return;
+  auto it = FNameIndex->find(NameKey(C->FName));
+  if (it != FNameIndex->end() && it->second == C) FNameIndex->erase(it);
+}
+
 TComponent* TComponent::FindComponent(std::u16string_view AName) const {
   if (AName.empty()) return nullptr;
+  if (!FNameIndex && FComponents.size() >= kIndexFrom) {
+    auto* self = const_cast<TComponent*>(this);
+    self->FNameIndex = std::make_unique<std::unordered_map<std::u16string, TComponent*>>();
+    for (TComponent* c : FComponents) self->IndexAdd(c);
+  }
+  if (FNameIndex) {
+    auto it = FNameIndex->find(NameKey(AName));
+    return it == FNameIndex->end() ? nullptr : it->second;
+  }
   for (TComponent* c : FComponents)
     if (SameText(c->FName, AName)) return c;
   return nullptr;
@@ -172,11 +201,14 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* C) {
   FComponents.push_back(C);
   C->FOwner = this;
+  IndexAdd(C);
 }
 
 void TComponent::Remove(TComponent* C) {
-  auto it = std::find(FComponents.begin(), FComponents.end(), C);
-  if (it != FComponents.end()) FComponents.erase(it);
+  IndexRemove(C);
+  // The last one goes first when an owner frees what it owns: look from the back.
+  auto it = std::find(FComponents.rbegin(), FComponents.rend(), C);
+  if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
   C->FOwner = nullptr;
 }
 
@@ -190,8 +222,12 @@ void TComponent::SetName(const std::u16string& NewName) {
   if (FName == NewName) return;
   if (!NewName.empty() && !IsValidIdent(NewName))
     throw EComponentError("\"" + Utf16ToUtf8(NewName) + "\" is not a valid component name");
-  if (FOwner) FOwner->ValidateRename(this, FName, NewName);
+  if (FOwner) {
+    FOwner->ValidateRename(this, FName, NewName);
+    FOwner->IndexRemove(this);
+  }
   FName = NewName;
+  if (FOwner) FOwner->IndexAdd(this);
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
@@ -228,9 +264,10 @@ void TComponent::Loaded() { FComponentState &= ~(csLoading | csReading); }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-  // Owned components hear about each other (a form's controls drop references to a menu of the
-  // same form); copy first, a handler may change the list.
-  if (FComponents.empty()) return;
+  // Owned components hear when one of them goes (a form's controls drop references to a menu of
+  // the same form); copy first, a handler may change the list. Insertions are not passed on:
+  // nobody needs them, and reading a large form would cost the square of its size.
+  if (FComponents.empty() || Operation != opRemove) return;
   std::vector<TComponent*> copy = FComponents;
   for (TComponent* c : copy)
     if (c != AComponent) c->Notification(AComponent, Operation);

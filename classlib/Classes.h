@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -216,6 +218,10 @@ class TComponent : public TPersistent {
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  // Names of the owned components, lower-cased, once there are enough to make scanning slow.
+  std::unique_ptr<std::unordered_map<std::u16string, TComponent*>> FNameIndex;
+  void IndexAdd(TComponent* C);
+  void IndexRemove(TComponent* C);
   std::vector<TComponent*> FFreeNotifies;
   std::u16string FName;
   intptr_t FTag = 0;

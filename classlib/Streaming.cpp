@@ -311,7 +311,7 @@ class Reader {
     TComponent* c = Root->FindComponent(n);
     if (c) {
       if (!c->ClassType()->InheritsFrom(ci)) Fail(Line, Name, "existing component is not a " + Cls);
-      if (std::find(Loaded.begin(), Loaded.end(), c) != Loaded.end())
+      if (c->ComponentState() & csReading)  // read earlier in this resource
         Fail(Line, Name, "a component named " + Name + " already exists");
       c->BeginLoading();
     } else {

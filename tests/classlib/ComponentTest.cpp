@@ -113,3 +113,29 @@ TEST(ComponentTest, ClassInformation) {
   ASSERT_NE(TComponent::StaticClass().FindProp("tag"), nullptr);
   EXPECT_EQ(TComponent::StaticClass().FindProp("Nope"), nullptr);
 }
+
+TEST(ComponentTest, ManyNamesStayFindableThroughRenamesAndRemovals) {
+  auto* root = new TComponent(nullptr);
+  std::vector<TComponent*> all;
+  for (int i = 0; i < 100; ++i) {
+    auto* c = new TComponent(root);
+    c->SetName(u"Item" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+               std::u16string(1, static_cast<char16_t>(u'a' + i / 26)));
+    all.push_back(c);
+  }
+  EXPECT_EQ(root->FindComponent(u"itemca"), all[2]);
+  EXPECT_THROW(all[3]->SetName(u"ITEMCA"), EComponentError);
+  all[2]->SetName(u"Renamed");
+  EXPECT_EQ(root->FindComponent(u"ItemCa"), nullptr);
+  EXPECT_EQ(root->FindComponent(u"renamed"), all[2]);
+  all[3]->SetName(u"ItemCa");  // the old name is free again
+  EXPECT_EQ(root->FindComponent(u"ItemCa"), all[3]);
+  all[3]->Free();
+  EXPECT_EQ(root->FindComponent(u"ItemCa"), nullptr);
+  auto* other = new TComponent(nullptr);
+  other->InsertComponent(all[4]);  // moving to another owner takes the name along
+  EXPECT_EQ(root->FindComponent(all[4]->Name()), nullptr);
+  EXPECT_EQ(other->FindComponent(all[4]->Name()), all[4]);
+  other->Free();
+  root->Free();
+}
