@@ -365,11 +365,14 @@ void TDIB::DrawTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect) {
       }
     return;
   }
-  for (int32_t y = 0; y < h; ++y) {
+  // A copy within one picture (scrolling) must not read rows it has already overwritten.
+  bool upward = FBuffer == Dest.FBuffer && Dest.PixelAddr(X, Y) > PixelAddr(s.Left, s.Top);
+  for (int32_t i = 0; i < h; ++i) {
+    int32_t y = upward ? h - 1 - i : i;
     const uint8_t* sp = PixelAddr(s.Left, s.Top + y);
     uint8_t* dp = Dest.PixelAddr(X, Y + y);
     if (sb == db && sb >= 8) {
-      std::memcpy(dp, sp, size_t(w) * size_t(FBytesPerPixel));
+      std::memmove(dp, sp, size_t(w) * size_t(FBytesPerPixel));
     } else if (sb == 24 && db == 32) {
       uint32_t* d = reinterpret_cast<uint32_t*>(dp);
       for (int32_t x = 0; x < w; ++x, sp += 3)

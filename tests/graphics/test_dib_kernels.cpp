@@ -513,3 +513,16 @@ TEST(DIBKernels, DrawAlphaAcrossDepths) {
   EXPECT_NEAR(int(d32.PixelAddr(0, 0)[2]), 100, 1);
   EXPECT_NEAR(int(d32.PixelAddr(0, 0)[3]), 128, 1);
 }
+
+TEST(DIBKernels, DrawToWithinOnePictureScrolls) {
+  for (int dy : {-1, 1}) {
+    TDIB d(5, 6, 32);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 5; ++x) *d.Pixel32(x, y) = uint32_t(y * 10 + x);
+    TDIB view;
+    view.Assign(&d);  // the same pixels
+    d.DrawTo(view, 1, 2 + dy, TRect{0, 2, 4, 5});  // three rows onto overlapping rows
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(d.GetPixel(x + 1, 2 + dy + y), uint32_t((2 + y) * 10 + x)) << dy;
+  }
+}
