@@ -608,7 +608,9 @@ void TControl::SetAlign(TAlign V) {
   FAlign = V;
   // An aligned control keeps its own size along the aligned edge only.
   if (old == alNone && V != alNone) FAnchors = akLeft | akTop;
-  RequestAlign();
+  // Leaving alignment frees space the others take.
+  if (V == alNone && FParent) FParent->AlignControl(this);
+  else RequestAlign();
 }
 
 void TControl::SetAnchors(TAnchors V) {
@@ -629,7 +631,8 @@ void TControl::MarginsChanged(TObject*) {
 }
 
 void TControl::RequestAlign() {
-  if (FParent) FParent->AlignControl(this);
+  // Only aligned controls move their siblings; the others follow the parent's own size.
+  if (FParent && FAlign != alNone) FParent->AlignControl(this);
 }
 
 void TControl::UpdateAnchorRules() {
@@ -662,7 +665,9 @@ void TControl::SetVisible(bool V) {
   VisibleChanging();
   if (!V) InvalidateControl(true, false);
   FVisible = V;
+  TDestroyGuard g(this);
   Perform(CM_VISIBLECHANGED, V ? 1 : 0);
+  if (!g.Alive()) return;
   if (V) InvalidateControl(true, (FControlStyle & csOpaque) != 0);
   RequestAlign();
 }
