@@ -157,7 +157,6 @@ TPngPicture DecodePng(TByteStream& Stream) {
           addPass((pic.Width - kStartX[k] + kStepX[k] - 1) / kStepX[k], (pic.Height - kStartY[k] + kStepY[k] - 1) / kStepY[k]);
       else
         addPass(pic.Width, pic.Height);
-      raw.resize(rawSize);
     } else if (type == Tag("PLTE")) {
       if (data.size() % 3 != 0 || data.size() / 3 > 256 || data.empty()) throw EPngError("Invalid PNG palette");
       paletteCount = int(data.size() / 3);
@@ -172,8 +171,12 @@ TPngPicture DecodePng(TByteStream& Stream) {
       inf.Z.next_in = data.data();
       inf.Z.avail_in = uInt(data.size());
       while (inf.Z.avail_in > 0) {
+        // The buffer grows with the data that arrives, so a header that promises a huge picture
+        // costs nothing until the compressed data delivers it.
+        if (rawFilled == raw.size() && raw.size() < rawSize)
+          raw.resize(std::min(rawSize, std::max<size_t>(size_t(1) << 16, raw.size() * 2)));
         inf.Z.next_out = raw.data() + rawFilled;
-        inf.Z.avail_out = uInt(rawSize - rawFilled);
+        inf.Z.avail_out = uInt(raw.size() - rawFilled);
         if (inf.Z.avail_out == 0) {
           // One more byte of room tells a finished stream from one that has more to give.
           uint8_t extra;
