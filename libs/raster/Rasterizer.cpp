@@ -199,8 +199,9 @@ struct TRasterizer::TImpl {
     RowOut[p1] += W * (XB - float(p1));
   }
 
-  // Non-zero coverage of row Y (region coordinates) of Edges into RowOut[A, Last); returns Last.
-  int32_t RefineRow(const std::vector<TEdge>& Edges, int32_t Y, int32_t A, int32_t B) {
+  // Non-zero coverage of row Y (region coordinates) of Edges into RowOut, whose cells up to
+  // column B (the row's last touched cell) or to the region's end are set; returns the end.
+  int32_t RefineRow(const std::vector<TEdge>& Edges, int32_t Y, int32_t B) {
     RowOut.assign(size_t(RW + 2), 0.0f);
     RowEdges.clear();
     const float y0 = float(Y), y1 = float(Y + 1);
@@ -233,7 +234,6 @@ struct TRasterizer::TImpl {
         last = RW;
       }
     }
-    (void)A;
     return last;
   }
 
@@ -346,7 +346,7 @@ struct TRasterizer::TImpl {
               std::fill(RowOut.begin() + last, RowOut.begin() + RW, std::min(std::fabs(s), 1.0f));
               last = RW;
             }
-            if (peak > 1.001f) last = RefineRow(BandEdges, top + r, a, b);
+            if (peak > 1.001f) last = RefineRow(BandEdges, top + r, b);
             for (int32_t x = a; x < last; ++x) cf[x] += wgt * RowOut[x];
             lo[r] = std::min(lo[r], a);
             hi[r] = std::max(hi[r], last);
@@ -361,7 +361,7 @@ struct TRasterizer::TImpl {
           bool redo = Over[r] || (r > 0 ? Over[r - 1] : overAbove) || (r + 1 < rows && Over[r + 1]);
           if (redo) {
             int32_t a = lo[r];
-            hi[r] = RefineRow(BandEdges, top + r, a, RowMaxSaved[r]);
+            hi[r] = RefineRow(BandEdges, top + r, RowMaxSaved[r]);
             for (int32_t x = a; x < hi[r]; ++x) cov[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
           }
           if (r + 2 < rows && hi[r + 2] > lo[r + 2]) {
