@@ -365,6 +365,11 @@ void TDIB::DrawTo(TDIB& Dest, int32_t X, int32_t Y, const TRect& SrcRect) {
       }
     return;
   }
+  if (sb == db && sb >= 8 && int64_t(w) * FBytesPerPixel == FWidthBytes && FWidthBytes == Dest.FWidthBytes) {
+    // Whole rows on both sides: one block (memmove also keeps a copy within one picture right).
+    std::memmove(Dest.PixelAddr(X, Y), PixelAddr(s.Left, s.Top), size_t(FWidthBytes) * size_t(h));
+    return;
+  }
   // A copy within one picture (scrolling) must not read rows it has already overwritten.
   bool upward = FBuffer == Dest.FBuffer && Dest.PixelAddr(X, Y) > PixelAddr(s.Left, s.Top);
   for (int32_t i = 0; i < h; ++i) {

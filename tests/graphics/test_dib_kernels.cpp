@@ -524,5 +524,11 @@ TEST(DIBKernels, DrawToWithinOnePictureScrolls) {
     d.DrawTo(view, 1, 2 + dy, TRect{0, 2, 4, 5});  // three rows onto overlapping rows
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) EXPECT_EQ(d.GetPixel(x + 1, 2 + dy + y), uint32_t((2 + y) * 10 + x)) << dy;
+    // Whole rows go as one block.
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 5; ++x) *d.Pixel32(x, y) = uint32_t(y * 10 + x);
+    d.DrawTo(view, 0, 2 + dy, TRect{0, 2, 5, 5});
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(d.GetPixel(x, 2 + dy + y), uint32_t((2 + y) * 10 + x)) << dy;
   }
 }
