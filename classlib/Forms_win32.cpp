@@ -409,7 +409,10 @@ void TCustomForm::WndProc(TMessage& Message) {
     case CM_VISIBLECHANGED:
       if (FVisible) {
         if (!FHandle) Handle();
-        ShowWindow(FHandle, FParentWindow ? SW_SHOWNOACTIVATE : SW_SHOW);
+        int cmd = FParentWindow ? SW_SHOWNOACTIVATE : SW_SHOW;
+        if (!FParentWindow && FWindowState == wsMaximized) cmd = SW_SHOWMAXIMIZED;
+        else if (!FParentWindow && FWindowState == wsMinimized) cmd = SW_SHOWMINIMIZED;
+        ShowWindow(FHandle, cmd);
       } else if (FHandle) {
         ShowWindow(FHandle, SW_HIDE);
       }
