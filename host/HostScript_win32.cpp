@@ -279,6 +279,13 @@ struct TRunner {
             std::to_string(I->Limits.right) + " " + std::to_string(I->Limits.bottom));
       return true;
     }
+    if (c == "expect-limits") {
+      long long l = 0, t = 0;
+      if (!Arg(L, 1, l) || !Arg(L, 2, t)) return false;
+      if (I->Limits.left != l || I->Limits.top != t)
+        return Fail("limits are " + std::to_string(I->Limits.left) + " x " + std::to_string(I->Limits.top));
+      return true;
+    }
     if (c == "size") {
       if (!Arg(L, 1, a) || !Arg(L, 2, b)) return false;
       Host.ResizeEditor(I, static_cast<int>(a), static_cast<int>(b));
