@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "graphics/BtnFrames.h"
+#include "graphics/RendererBinding.h"
 #include "libs/raster/Raster.h"
 
 using namespace rz::raster;
@@ -152,6 +154,61 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
   cairo_surface_destroy(surf);
 }
 
+// Whole frames through the surface's renderer (FS_Sober with a single contrast outline: an
+// outline stroke, then a gradient fill with a gradient stroke) against cairo doing the same
+// three passes with its own gradients.
+void BM_DrawFramesThroughRenderer(benchmark::State& state) {
+  rz::BindRendererFactory(&rz::agg::CreateRenderer);
+  auto shapes = Scene(false, 200, false);
+  rz::TDIB dib(kW, kH, 32);
+  dib.FillRect(dib.ClientRect(), 0xFF303030u, 256);
+  cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+  cairo_t* cr = cairo_create(surf);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (const TShape& s : shapes) {
+      rz::TFrameParams p;
+      p.Rect = {float(s.X), float(s.Y), float(s.X + s.W), float(s.Y + s.H)};
+      p.Corners = rz::CornerSet(rz::BC_Rounded_Medium);
+      p.Style = rz::FS_Sober;
+      p.Options = rz::bsxSingle;
+      p.Color = s.Color & 0xFFFFFF;
+      rz::DrawFrame(p, dib);
+    }
+    double a = Seconds(t0);
+    auto t1 = std::chrono::steady_clock::now();
+    for (const TShape& s : shapes) {
+      TShape in = s;
+      in.X += 2, in.Y += 2, in.W -= 4, in.H -= 4, in.R = 3.5;
+      TCairoBuilder b{cr};
+      Build(in, b);
+      cairo_set_source_rgba(cr, 0, 0, 0, 0.5);
+      cairo_set_line_width(cr, 2);
+      cairo_stroke_preserve(cr);
+      cairo_pattern_t* g = cairo_pattern_create_linear(0, s.Y, 0, s.Y + s.H);
+      cairo_pattern_add_color_stop_rgba(g, 0, 0.6, 0.5, 0.4, 1);
+      cairo_pattern_add_color_stop_rgba(g, 1, 0.4, 0.3, 0.2, 1);
+      cairo_set_source(cr, g);
+      cairo_fill_preserve(cr);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+      cairo_pattern_destroy(g);
+    }
+    cairo_surface_flush(surf);
+    double b = Seconds(t1);
+    ours += a;
+    theirs += b;
+    state.SetIterationTime(a);
+  }
+  double n = double(state.iterations());
+  state.counters["ours_ms"] = ours / n * 1e3;
+  state.counters["cairo_ms"] = theirs / n * 1e3;
+  state.counters["speedup"] = ours > 0 ? theirs / ours : 0;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surf);
+}
+
 void BM_FillRoundedFrames(benchmark::State& s) { Run(s, false, false, 0, false); }
 void BM_FillRoundedFramesTranslucent(benchmark::State& s) { Run(s, false, false, 0, true); }
 void BM_FillCurvedShapes(benchmark::State& s) { Run(s, true, false, 0, false); }
@@ -167,4 +224,5 @@ BENCHMARK(BM_FillCurvedShapes)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeRoundedFrames1_5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeRoundedFrames4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrokeCurvedShapes2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFramesThroughRenderer)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -390,6 +390,24 @@ struct TRasterizer::TImpl {
 
 namespace {
 
+// One row of coverage composited with one colour: runs of one coverage (inside, and along
+// horizontal edges) go four pixels a step.
+void SolidRow(uint32_t* d, const uint8_t* Cov, size_t n, uint32_t Color) {
+  const bool opaque = (Color >> 24) == 255;
+  for (size_t i = 0; i < n;) {
+    uint32_t c = Cov[i];
+    if (c == 0) {
+      i += blend::RunOf(Cov + i, n - i, 0);
+      continue;
+    }
+    size_t k = blend::RunOf(Cov + i, n - i, uint8_t(c));
+    if (c == 255 && opaque) blend::FillRun(d + i, k, Color);
+    else if (k >= 4) blend::OverRun(d + i, k, c == 255 ? Color : ScalePixel(Color, c));
+    else for (size_t j = 0; j < k; ++j) d[i + j] = Over(ScalePixel(Color, c), d[i + j]);
+    i += k;
+  }
+}
+
 struct TSolidSink {
   const TImage& Img;
   uint32_t Color;  // premultiplied
@@ -400,21 +418,7 @@ struct TSolidSink {
   }
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
-    const size_t n = size_t(X2 - X1);
-    const bool opaque = (Color >> 24) == 255;
-    for (size_t i = 0; i < n;) {
-      uint32_t c = Cov[i];
-      if (c == 0) {
-        i += blend::RunOf(Cov + i, n - i, 0);
-      } else {
-        // Runs of one coverage (inside, and along horizontal edges) go four pixels a step.
-        size_t k = blend::RunOf(Cov + i, n - i, uint8_t(c));
-        if (c == 255 && opaque) blend::FillRun(d + i, k, Color);
-        else if (k >= 4) blend::OverRun(d + i, k, c == 255 ? Color : ScalePixel(Color, c));
-        else for (size_t j = 0; j < k; ++j) d[i + j] = Over(ScalePixel(Color, c), d[i + j]);
-        i += k;
-      }
-    }
+    SolidRow(d, Cov, size_t(X2 - X1), Color);
   }
 };
 
@@ -432,6 +436,11 @@ struct TLinearSink {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
     double t = (KX * (X1 + 0.5) + KY * (Y + 0.5) + K0) * 255.0;
     double dt = KX * 255.0;
+    if (KX == 0) {
+      // A vertical gradient has one colour per row.
+      SolidRow(d, Cov, size_t(X2 - X1), Paint.Table[t <= 0 ? 0 : t >= 255 ? 255 : int(t + 0.5)]);
+      return;
+    }
     for (int32_t i = 0, n = X2 - X1; i < n; ++i, t += dt) {
       uint32_t c = Cov[i];
       if (c == 0) continue;

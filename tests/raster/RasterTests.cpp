@@ -325,3 +325,26 @@ TEST(RasterBlend, VectorRunsMatchTheScalarReferenceExhaustively) {
   std::vector<float> none(48, 0.0f);
   EXPECT_EQ(blend::ZeroCells(none.data(), none.size()), 48u);
 }
+
+TEST(RasterPaint, VerticalGradientRowsEqualSolidRows) {
+  // The one-colour-per-row path of vertical gradients against the per-pixel path: each row
+  // drawn with a horizontal gradient whose table holds only that row's colour.
+  TPaint g;
+  g.Kind = TPaintKind::Linear;
+  for (int i = 0; i < 256; ++i) g.Table[i] = Premultiply(uint32_t(128 + i / 2) << 24 | uint32_t(i) << 16 | 0x3070u);
+  g.X1 = 7, g.Y1 = 4, g.X2 = 7, g.Y2 = 36;
+  TPath p;
+  p.AddEllipse(30, 20, 26, 17);
+  TBuf a(64, 40, 0xFF204060u), b(64, 40, 0xFF204060u);
+  FillPath(a.Img(), a.All(), p, TTransform{}, g);
+  for (int y = 0; y < 40; ++y) {
+    double t = ((y + 0.5) - 4) / 32 * 255;
+    uint32_t c = g.Table[t <= 0 ? 0 : t >= 255 ? 255 : int(t + 0.5)];
+    TPaint row;
+    row.Kind = TPaintKind::Linear;
+    for (uint32_t& e : row.Table) e = c;
+    row.X1 = 0, row.Y1 = 0, row.X2 = 1, row.Y2 = 0;
+    FillPath(b.Img(), TBox{0, y, 64, y + 1}, p, TTransform{}, row);
+  }
+  EXPECT_EQ(a.Px, b.Px);
+}
