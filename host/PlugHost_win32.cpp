@@ -58,14 +58,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       }
     } else {
       bool opened = false;
-      if (!project.empty() && GetFileAttributesW(project.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      bool exists = !project.empty() && GetFileAttributesW(project.c_str()) != INVALID_FILE_ATTRIBUTES;
+      if (exists) {
         opened = host.LoadProject(project, err);
         if (!opened) MessageBoxW(host.MainWindow(), Wide(err).c_str(), L"PlugHost", MB_ICONERROR);
       }
       if (!opened) {
         host.NewProject();
-        // A project name that does not exist yet is where Save goes.
-        if (!project.empty()) host.SaveProject(project, err);
+        // A project name that does not exist yet is where Save goes; a file that would not
+        // load is never written over.
+        if (!project.empty() && !exists) host.SaveProject(project, err);
       }
       // Ctrl+N, Ctrl+O, Ctrl+S: the project commands from anywhere in the host.
       ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'N', 100}, {FCONTROL | FVIRTKEY, 'O', 101}, {FCONTROL | FVIRTKEY, 'S', 102}};
