@@ -63,6 +63,82 @@ bool CheckCffIndex(stbtt__buf idx) {
   return true;
 }
 
+// stb's Type 2 interpreter limits subroutine nesting but not the work: a hostile font can call
+// subroutines from subroutines many times over. This walks the same instruction stream as
+// stb does (same stack depths, subroutine choices, hint mask lengths and stops) and only counts.
+constexpr int64_t kMaxCharstringOps = 200000;
+
+bool CffGlyphBounded(const stbtt_fontinfo& Info, int Glyph) {
+  int inHeader = 1, maskbits = 0, depth = 0, sp = 0;
+  float st[48];
+  bool hasSubrs = false;
+  stbtt__buf subrs = Info.subrs, stack[10];
+  stbtt__buf b = stbtt__cff_index_get(Info.charstrings, Glyph);
+  int64_t ops = 0;
+  while (b.cursor < b.size) {
+    if (++ops > kMaxCharstringOps) return false;
+    bool clear = true;
+    const int b0 = stbtt__buf_get8(&b);
+    switch (b0) {
+      case 0x13: case 0x14:
+        if (inHeader) maskbits += sp / 2;
+        inHeader = 0;
+        stbtt__buf_skip(&b, (maskbits + 7) / 8);
+        break;
+      case 0x01: case 0x03: case 0x12: case 0x17: maskbits += sp / 2; break;
+      case 0x15: case 0x04: case 0x16: inHeader = 0; break;
+      case 0x05: case 0x07: case 0x06: case 0x1F: case 0x1E: case 0x08: case 0x18: case 0x19: case 0x1A: case 0x1B:
+        ops += sp;
+        break;
+      case 0x0A:
+        if (!hasSubrs) {
+          if (Info.fdselect.size) subrs = stbtt__cid_get_glyph_subrs(&Info, Glyph);
+          hasSubrs = true;
+        }
+        [[fallthrough]];
+      case 0x1D: {
+        if (sp < 1) return true;
+        const int v = int(st[--sp]);
+        if (depth >= 10) return true;
+        stack[depth++] = b;
+        b = stbtt__get_subr(b0 == 0x0A ? subrs : Info.gsubrs, v);
+        if (b.size == 0) return true;
+        b.cursor = 0;
+        clear = false;
+        break;
+      }
+      case 0x0B:
+        if (depth <= 0) return true;
+        b = stack[--depth];
+        clear = false;
+        break;
+      case 0x0E: return true;
+      case 0x0C: {
+        const int b1 = stbtt__buf_get8(&b);
+        if (b1 < 0x22 || b1 > 0x25) return true;
+        ops += sp;
+        break;
+      }
+      default: {
+        if (b0 != 255 && b0 != 28 && b0 < 32) return true;
+        float f;
+        if (b0 == 255) {
+          f = float(stbtt_int32(stbtt__buf_get32(&b))) / 0x10000;
+        } else {
+          stbtt__buf_skip(&b, -1);
+          f = float(stbtt_int16(stbtt__cff_int(&b)));
+        }
+        if (sp >= 48) return true;
+        st[sp++] = f;
+        clear = false;
+        break;
+      }
+    }
+    if (clear) sp = 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct TFontFace::TState {
@@ -544,7 +620,9 @@ void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
   Out.Empty = true;
   if (Glyph < 0 || Glyph >= FNumGlyphs) return;
   if (FCff) {
-    if (Glyph >= S->CffGlyphs) return;
+    if (Glyph >= S->CffGlyphs || FGlyphState[Glyph] == 2) return;
+    if (FGlyphState[Glyph] == 0) FGlyphState[Glyph] = CffGlyphBounded(S->Info, Glyph) ? 1 : 2;
+    if (FGlyphState[Glyph] == 2) return;
   } else {
     int points = 0;
     if (FGlyphState[Glyph] != 1 && !CheckGlyph(Glyph, 0, points)) return;

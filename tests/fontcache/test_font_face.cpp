@@ -239,6 +239,19 @@ TEST_F(HostileFonts, LoneOffCurvePointIsEmpty) {
   EXPECT_TRUE(o.Empty);
 }
 
+// A CFF glyph that calls a subroutine ten times, each of which calls the next ten times, ten
+// deep: stb would run 10^10 calls. The glyph is refused; its neighbour still draws.
+TEST(FontFaces, CffSubroutineAmplificationIsRefused) {
+  auto f = TFontFace::FromMemory(ReadFile(std::string(RZ_SOURCE_DIR) + "/tests/fontcache/data/cff-subroutine-bomb.otf"));
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(f->IsCff());
+  TGlyphOutline a, b;
+  f->Outline(f->GlyphIndex('A'), a);
+  f->Outline(f->GlyphIndex('B'), b);
+  EXPECT_TRUE(a.Empty);
+  EXPECT_FALSE(b.Empty);
+}
+
 TEST(FontFaces, GarbageAndMissingFilesGiveNoFace) {
   EXPECT_FALSE(TFontFace::FromMemory({}));
   EXPECT_FALSE(TFontFace::FromMemory(std::vector<uint8_t>(100, 0xFF)));
