@@ -397,7 +397,7 @@ bool THost::Preview(THostInstance* I, std::vector<uint8_t>& Png, int32_t& W, int
   return !Png.empty();
 }
 
-bool THost::SaveProject(const std::wstring& Path, std::string& Error) {
+std::vector<uint8_t> THost::EncodeCurrentProject() {
   std::vector<TProjectInstance> list;
   for (auto& i : FInstances) {
     TProjectInstance p;
@@ -412,7 +412,18 @@ bool THost::SaveProject(const std::wstring& Path, std::string& Error) {
     p.State = SaveState(i.get());
     list.push_back(std::move(p));
   }
-  if (!WriteFileAtomic(Path, EncodeProject(list), Error)) return false;
+  return EncodeProject(list);
+}
+
+bool THost::Unsaved() {
+  std::vector<uint8_t> now = EncodeCurrentProject(), before;
+  std::string err;
+  if (FProjectPath.empty()) return !FInstances.empty();
+  return !ReadWholeFile(FProjectPath, before, err) || before != now;
+}
+
+bool THost::SaveProject(const std::wstring& Path, std::string& Error) {
+  if (!WriteFileAtomic(Path, EncodeCurrentProject(), Error)) return false;
   FProjectPath = Path;
   RefreshList();
   return true;
@@ -678,7 +689,7 @@ void THost::MenuCommand(UINT ID) {
       if ((ID == idSaveAs || path.empty()) && !AskPath(true, path)) break;
       if (!SaveProject(path, err)) MessageBoxW(FMain, Wide(err).c_str(), L"PlugHost", MB_ICONERROR);
       break;
-    case idExit: DestroyWindow(FMain); break;
+    case idExit: SendMessageW(FMain, WM_CLOSE, 0, 0); break;
     case idAdd:
       if (THostInstance* i = AddInstance(err)) ShowEditor(i, true);
       else MessageBoxW(FMain, Wide(err).c_str(), L"PlugHost", MB_ICONERROR);
@@ -715,6 +726,18 @@ LRESULT THost::MainMessage(HWND W, UINT M, WPARAM WP, LPARAM LP) {
         return 0;
       }
       MenuCommand(LOWORD(WP));
+      return 0;
+    case WM_CLOSE:
+      // Leaving with changes that are not in the project file asks first.
+      if (Unsaved()) {
+        int answer = MessageBoxW(W, L"Save the project before leaving?", L"PlugHost", MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) return 0;
+        if (answer == IDYES) {
+          MenuCommand(idSave);
+          if (Unsaved()) return 0;  // not saved after all (cancelled or failed)
+        }
+      }
+      DestroyWindow(W);
       return 0;
     case WM_DESTROY:
       FMain = nullptr;

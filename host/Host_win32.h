@@ -73,6 +73,9 @@ class THost {
   void ResizeEditor(THostInstance* I, int W, int H);
 
   bool SaveProject(const std::wstring& Path, std::string& Error);
+  std::vector<uint8_t> EncodeCurrentProject();
+  // Whether the open project differs from its file (or has instances and no file).
+  bool Unsaved();
   bool LoadProject(const std::wstring& Path, std::string& Error);
   void NewProject();
   const std::wstring& ProjectPath() const { return FProjectPath; }
