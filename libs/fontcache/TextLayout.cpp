@@ -93,7 +93,7 @@ void LayoutText(const TLayoutFont& Font, const TLayoutInput& In, TLayoutResult& 
       }
     } else if (c == '\t') {
       t.Kind = kTab;
-    } else if (c < 0x20 || c == 0x7F || (c >= 0xDC00 && c < 0xE000) || (c >= 0xD800 && c < 0xDC00)) {
+    } else if (cp < 0x20 || cp == 0x7F || (cp >= 0xD800 && cp < 0xE000)) {
       t.Kind = kZero;  // controls and broken surrogates take no room
     } else {
       t.Kind = (c == ' ' || c == 0x3000) ? kSpace : kChar;

@@ -44,6 +44,19 @@ TEST_F(Layout, WordBreakKeepsWordsWholeAndHangsTheSpaces) {
   EXPECT_LE(r.Right, 10 + w + 1e-3);
   EXPECT_EQ(r.Bottom, 20 + 2 * Pitch);
   EXPECT_EQ(r.Pos[t.size() * 3 + 2], 20 + 2 * Pitch);  // the extra entry holds the bottom
+  // In full editing the space keeps its width, so the caret can stand after it.
+  const auto e = F->Run(t, 10, 20, 10 + w, 1000, kSubPixel | kWordBreak | kEditing);
+  EXPECT_GT(e.R(10), e.L(10));
+  EXPECT_EQ(e.L(11), 10);
+}
+
+TEST_F(Layout, SurrogatePairsAreOneCharacter) {
+  const std::u16string t = u"a😀b";
+  const auto r = F->Run(t, 0, 0, 1e6, 100, kSubPixel);
+  EXPECT_GT(r.R(1), r.L(1));  // the pair's box sits on its first unit
+  EXPECT_EQ(r.L(2), r.R(1));  // the second unit has no width
+  EXPECT_EQ(r.R(2), r.R(1));
+  EXPECT_EQ(r.L(3), r.R(1));
 }
 
 TEST_F(Layout, CharacterBreakAndOverlongWordsBreakInsideWords) {
