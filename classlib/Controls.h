@@ -416,7 +416,7 @@ class TWinControl : public TControl {
   bool Focused() const;
   virtual void SetFocus();
   // Windowed descendants in tab order (depth first).
-  void GetTabOrderList(std::vector<TWinControl*>& List);
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List);
   TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
                                bool CheckParent);
   void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
