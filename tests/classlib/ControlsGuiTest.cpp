@@ -566,3 +566,24 @@ TEST_F(FormFixture, ParentHearsChildrenJoinAndLeave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormFixture, ExceptionsStopAtTheWindowProcedure) {
+  auto* box = new TTestBox(form);
+  box->SetParent(form);
+  box->SetBounds(0, 0, 50, 50);
+  struct Thrower : TComponent {
+    using TComponent::TComponent;
+    void Click(TObject*) { throw EComponentError("handler failed"); }
+  } t(nullptr);
+  box->OnClick = TNotifyEvent(&t, &Thrower::Click);
+  form->Show();
+  Pump();
+  SendMessageW(box->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, rzt::At(5, 5));
+  SendMessageW(box->Handle(), WM_LBUTTONUP, 0, rzt::At(5, 5));  // the platform sees a normal return
+  EXPECT_EQ(Application()->LastError(), "handler failed");
+  EXPECT_TRUE(IsWindow(box->Handle()));
+}
+
+}  // namespace
