@@ -77,6 +77,8 @@ void TAnimClockCore::Tick(int64_t NowMs) {
 
 namespace {
 
+std::mutex gClockLock;  // the shared object's pointer and reference count
+
 class TAnimClockObject final : public IQFAnimClock {
  public:
   TAnimClockObject() {
@@ -94,7 +96,10 @@ class TAnimClockObject final : public IQFAnimClock {
     FCore.OnRunning = nullptr;
     FDriver->Stop();
   }
-  int32_t AddRef() noexcept override { return ++FRefs; }
+  int32_t AddRef() noexcept override {
+    std::lock_guard<std::mutex> l(gClockLock);
+    return ++FRefs;
+  }
   int32_t TickCount() noexcept override { return FCore.TickCount(); }
   int32_t Elapsed() noexcept override { return FCore.Elapsed(); }
   int32_t Interval() noexcept override { return FCore.Interval(); }
@@ -138,7 +143,6 @@ class TAnimClockObject final : public IQFAnimClock {
   std::unique_ptr<TClockDriver> FDriver;
 };
 
-std::mutex gClockLock;
 TAnimClockObject* gClock = nullptr;
 
 void TAnimClockObject::Release() noexcept {
