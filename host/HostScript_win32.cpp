@@ -21,7 +21,11 @@ struct TRunner {
   bool HaveMark = false;
   THostStats MarkStats;
   bool HaveStats = false;
+  std::map<std::wstring, HANDLE> Locks;
   std::string Error;
+  ~TRunner() {
+    for (auto& [path, h] : Locks) CloseHandle(h);
+  }
 
   void Print(const std::string& S) {
     std::string line = S + "\n";
@@ -147,6 +151,40 @@ struct TRunner {
       }
       if (ok) return Fail("loading " + L.Args[0] + " succeeded");
       Print("load refused: " + err);
+      return true;
+    }
+    if (c == "expect-save-fails") {
+      if (!Need(L, 1)) return false;
+      std::string err;
+      if (Host.SaveProject(Wide(L.Args[0]), err)) return Fail("saving " + L.Args[0] + " succeeded");
+      Print("save refused: " + err);
+      return true;
+    }
+    if (c == "write") {
+      // A file with the given text, as a crash or another program might leave one.
+      if (!Need(L, 2)) return false;
+      return WriteFileAtomic(Wide(L.Args[0]), std::vector<uint8_t>(L.Args[1].begin(), L.Args[1].end()), Error);
+    }
+    if (c == "lock" || c == "unlock") {
+      // Holds the file open without sharing, as another program might, so it cannot be replaced.
+      if (!Need(L, 1)) return false;
+      std::wstring path = Wide(L.Args[0]);
+      if (c == "unlock") {
+        auto it = Locks.find(path);
+        if (it != Locks.end()) {
+          CloseHandle(it->second);
+          Locks.erase(it);
+        }
+        return true;
+      }
+      HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return Fail("cannot lock " + L.Args[0]);
+      Locks[path] = h;
+      return true;
+    }
+    if (c == "expect-missing") {
+      if (!Need(L, 1)) return false;
+      if (GetFileAttributesW(Wide(L.Args[0]).c_str()) != INVALID_FILE_ATTRIBUTES) return Fail(L.Args[0] + " exists");
       return true;
     }
     if (c == "damage" || c == "truncate") {
