@@ -203,6 +203,12 @@ void TCustomForm::CreateWnd() {
 
 void TCustomForm::SetParentWindow(HWND Value) {
   if (FParentWindow == Value) return;
+  if (FParentWindow && Value && FHandle) {
+    // From one host window to another: the same child window moves.
+    FParentWindow = Value;
+    ::SetParent(FHandle, Value);
+    return;
+  }
   // Child window and top-level window differ in style: the window is made again.
   bool wasVisible = FVisible;
   DestroyHandle();

@@ -63,10 +63,20 @@ TEST_F(FormFixture, ParentedIntoAForeignWindowAndBackOut) {
   EXPECT_EQ(GetParent(box->Handle()), form->Handle());
   EXPECT_TRUE(IsWindowVisible(box->Handle()));
 
+  // From one host window straight into another: the same window moves.
+  HWND host2 = rzt::MakeHostWindow();
+  HWND before = form->Handle();
+  form->SetParentWindow(host2);
+  Pump();
+  EXPECT_EQ(form->Handle(), before);
+  EXPECT_EQ(GetParent(before), host2);
+  EXPECT_EQ(GetWindow(host, GW_CHILD), nullptr);
+
   Free(form);
   form = nullptr;
-  EXPECT_EQ(GetWindow(host, GW_CHILD), nullptr);  // freeing the form leaves the host empty
+  EXPECT_EQ(GetWindow(host2, GW_CHILD), nullptr);  // freeing the form leaves the host empty
   DestroyWindow(host);
+  DestroyWindow(host2);
 }
 
 TEST_F(FormFixture, ClientAndBottomBarKeepTheirLayoutThroughResizeAndScale) {
@@ -584,6 +594,25 @@ TEST_F(FormFixture, ExceptionsStopAtTheWindowProcedure) {
   SendMessageW(box->Handle(), WM_LBUTTONUP, 0, rzt::At(5, 5));  // the platform sees a normal return
   EXPECT_EQ(Application()->LastError(), "handler failed");
   EXPECT_TRUE(IsWindow(box->Handle()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormFixture, AlignPositionHandlerMayMoveAControl) {
+  auto* bar = new TTestBox(form);
+  bar->SetParent(form);
+  bar->SetHeight(20);
+  bar->SetAlign(alTop);
+  struct Shift : TComponent {
+    using TComponent::TComponent;
+    void Place(TWinControl*, TControl*, int& L, int&, int& W, int&, TRect&) { L += 10; W -= 20; }
+  } s(nullptr);
+  form->OnAlignPosition = TAlignPositionEvent(&s, &Shift::Place);
+  form->Realign();
+  int cw = form->ClientWidth();
+  EXPECT_EQ(bar->BoundsRect(), Rect(10, 0, cw - 10, 20));
 }
 
 }  // namespace
