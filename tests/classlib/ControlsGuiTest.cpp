@@ -616,3 +616,52 @@ TEST_F(FormFixture, AlignPositionHandlerMayMoveAControl) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormFixture, ParentColourAndFontFlowDownUntilAControlHasItsOwn) {
+  struct Watch : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    std::vector<uint32_t> msgs;
+    void WndProc(TMessage& M) override {
+      if (M.Msg >= CM_BASE && M.Msg < CM_BASE + 100) msgs.push_back(M.Msg);
+      TGraphicControl::WndProc(M);
+    }
+    bool Saw(uint32_t Msg) const { return std::find(msgs.begin(), msgs.end(), Msg) != msgs.end(); }
+  };
+  auto* panel = new TTestBox(form);
+  panel->SetParent(form);
+  auto* inherits = new Watch(form);
+  inherits->SetParent(panel);
+  auto* own = new Watch(form);
+  own->SetParent(panel);
+  own->SetColor(clRed);
+  own->Font()->SetName(u"Own");
+  EXPECT_FALSE(own->ParentColor());
+  EXPECT_FALSE(own->ParentFont());
+
+  form->SetColor(0x123456);
+  form->Font()->SetHeight(-20);
+  EXPECT_EQ(panel->Color(), 0x123456);
+  EXPECT_EQ(inherits->Color(), 0x123456);
+  EXPECT_TRUE(inherits->ParentColor());  // taking the parent's colour keeps the link
+  EXPECT_EQ(inherits->Font()->Height(), -20);
+  EXPECT_TRUE(inherits->ParentFont());
+  EXPECT_TRUE(inherits->Saw(CM_PARENTCOLORCHANGED));
+  EXPECT_TRUE(inherits->Saw(CM_COLORCHANGED));
+  EXPECT_TRUE(inherits->Saw(CM_FONTCHANGED));
+  EXPECT_EQ(own->Color(), clRed);
+  EXPECT_EQ(own->Font()->Name(), u"Own");
+
+  // Back to the parent's: the link returns and the value follows at once.
+  own->SetParentColor(true);
+  EXPECT_EQ(own->Color(), 0x123456);
+
+  inherits->msgs.clear();
+  inherits->SetEnabled(false);
+  inherits->SetCaption(u"x");
+  EXPECT_TRUE(inherits->Saw(CM_ENABLEDCHANGED));
+  EXPECT_TRUE(inherits->Saw(CM_TEXTCHANGED));
+}
+
+}  // namespace
