@@ -427,6 +427,7 @@ class TWinControl : public TControl {
   void Invalidate() override;
   void Update() override;
   bool Showing() const override;
+  void Loaded() override;
 
   TKeyEvent OnKeyDown, OnKeyUp;
   TKeyPressEvent OnKeyPress;

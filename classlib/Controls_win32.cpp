@@ -1176,6 +1176,17 @@ TRect TWinControl::ClientRect() const {
 
 // --- focus and tab order
 
+void TWinControl::Loaded() {
+  // Tab orders were stored while reading, in whatever order the children came: apply them now.
+  std::stable_sort(FTabList.begin(), FTabList.end(), [](const TWinControl* a, const TWinControl* b) {
+    int32_t ka = a->FTabOrderStore < 0 ? INT32_MAX : a->FTabOrderStore;
+    int32_t kb = b->FTabOrderStore < 0 ? INT32_MAX : b->FTabOrderStore;
+    return ka < kb;
+  });
+  TControl::Loaded();
+  Realign();
+}
+
 int32_t TWinControl::TabOrder() const {
   if (!FParent) return FTabOrderStore;
   auto& v = FParent->FTabList;

@@ -230,3 +230,20 @@ TEST(FormResourceTest, ReferenceToAModuleMadeLater) {
   RegisterResource("PageForm", reinterpret_cast<const unsigned char*>(""), 0);
   RegisterResource("SharedMenus", reinterpret_cast<const unsigned char*>(""), 0);
 }
+
+TEST(FormResourceTest, TabOrderAppliesAfterReadingWhateverTheOrderOfChildren) {
+  static const char text[] =
+      "object BrokenForm: TBrokenForm\n"
+      "  object C: TTestBox\n    TabOrder = 2\n  end\n"
+      "  object A: TTestBox\n    TabOrder = 0\n  end\n"
+      "  object Memo: TTestBox\n    TabOrder = 1\n  end\n"
+      "end\n";
+  RegisterResource("BrokenForm", reinterpret_cast<const unsigned char*>(text), sizeof text - 1);
+  auto* f = Create<TBrokenForm>(nullptr);
+  auto tab = [&](const char16_t* n) { return static_cast<TWinControl*>(f->FindComponent(n))->TabOrder(); };
+  EXPECT_EQ(tab(u"A"), 0);
+  EXPECT_EQ(tab(u"Memo"), 1);
+  EXPECT_EQ(tab(u"C"), 2);
+  f->Free();
+  RegisterResource("BrokenForm", reinterpret_cast<const unsigned char*>(""), 0);
+}
