@@ -288,14 +288,35 @@ void TCustomForm::Release() {
   FReleasePending = true;
 }
 
+namespace {
+struct DisabledWindows {
+  HWND Keep;
+  std::vector<HWND> List;
+};
+BOOL CALLBACK DisableOne(HWND W, LPARAM P) {
+  auto* d = reinterpret_cast<DisabledWindows*>(P);
+  if (W != d->Keep && IsWindowVisible(W) && IsWindowEnabled(W)) {
+    d->List.push_back(W);
+    EnableWindow(W, FALSE);
+  }
+  return TRUE;
+}
+}  // namespace
+
 TModalResult TCustomForm::ShowModal() {
+  if (FShowingModal || FVisible || FParentWindow) throw EComponentError("Cannot make a visible or embedded window modal");
   FModalResult = mrNone;
   FShowingModal = true;
   TDestroyGuard g(this);
+  // The other windows of this thread wait while the modal form runs.
+  DisabledWindows disabled{Handle(), {}};
+  EnumThreadWindows(GetCurrentThreadId(), DisableOne, reinterpret_cast<LPARAM>(&disabled));
   Application()->ModalStarted();
   Show();
   while (g.Alive() && FModalResult == mrNone && !Application()->Terminated()) Application()->HandleMessage();
   Application()->ModalFinished();
+  for (HWND w : disabled.List)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
   if (!g.Alive()) return mrCancel;
   FShowingModal = false;
   TModalResult r = FModalResult;

@@ -665,3 +665,39 @@ TEST_F(FormFixture, ParentColourAndFontFlowDownUntilAControlHasItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormTest, ShowModalRunsUntilAResultAndDisablesTheOthers) {
+  HWND other = rzt::MakeHostWindow(100, 100);
+  auto* f = new TForm(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetBounds(0, 0, 100, 100);
+  struct Closer : TComponent {
+    using TComponent::TComponent;
+    TForm* form = nullptr;
+    HWND other = nullptr;
+    bool otherWasDisabled = false;
+    int levels = 0;
+    void Idle(TObject*, bool& Done) {
+      otherWasDisabled = !IsWindowEnabled(other);
+      levels = Application()->ModalLevel();
+      form->SetModalResult(mrOk);
+      Done = false;
+    }
+  } c(nullptr);
+  c.form = f;
+  c.other = other;
+  Application()->OnIdle = TIdleEvent(&c, &Closer::Idle);
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  Application()->OnIdle = nullptr;
+  EXPECT_TRUE(c.otherWasDisabled);
+  EXPECT_EQ(c.levels, 1);
+  EXPECT_TRUE(IsWindowEnabled(other));
+  EXPECT_EQ(Application()->ModalLevel(), 0);
+  EXPECT_FALSE(f->Visible());
+  f->Free();
+  DestroyWindow(other);
+}
+
+}  // namespace
