@@ -135,6 +135,10 @@ class TRasterizer {
   // the mask is overwritten, pixels outside the figures become 0.
   void FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
                 const std::vector<TPolyline>& Figures);
+  // FillMask through the general banded sweep only: the reference the mask's own path for
+  // figures inside it is checked against (same pixels).
+  void FillMaskReference(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
+                         const std::vector<TPolyline>& Figures);
 
   struct TImpl;
 

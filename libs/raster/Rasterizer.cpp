@@ -237,6 +237,163 @@ struct TRasterizer::TImpl {
     return last;
   }
 
+  // --- Masks of figures lying inside the mask (glyph outlines).
+  //
+  // The same arithmetic as AddFigures, Accumulate and Sweep in the same order, so the pixels
+  // are the same; what goes is what only the general case needs: clipping, bands, the coverage
+  // band and its copy, and floor and ceil (all values here are non-negative).
+  static constexpr int32_t kInsideMaxWidth = 1 << 20;
+
+  // The edges of Figures when every point lies inside the region (AddFigures' edges), with the
+  // edges' vertical extent; false (Out unspecified) otherwise.
+  bool AddInsideFigures(std::vector<TEdge>& Out, const std::vector<TPolyline>& Figures, float& YMin,
+                        float& YMax) const {
+    const double w = RW, h = RH;
+    float ymin = float(RH), ymax = 0;
+    for (const TPolyline& f : Figures) {
+      const size_t n = f.Points.size();
+      if (n < 2) continue;
+      const TPointD* p = f.Points.data();
+      for (size_t i = 0; i < n; ++i) {
+        const TPointD& a = p[i];
+        if (!(a.X >= 0 && a.X <= w && a.Y >= 0 && a.Y <= h)) return false;
+        const TPointD& b = p[i + 1 < n ? i + 1 : 0];
+        if (a.Y == b.Y) continue;
+        const double mx = (a.X + b.X) * 0.5;
+        if (mx >= w) continue;
+        TEdge e = mx <= 0 ? TEdge{0, float(a.Y), 0, float(b.Y)} : TEdge{float(a.X), float(a.Y), float(b.X), float(b.Y)};
+        ymin = std::min(ymin, std::min(e.Y0, e.Y1));
+        ymax = std::max(ymax, std::max(e.Y0, e.Y1));
+        Out.push_back(e);
+      }
+    }
+    YMin = ymin;
+    YMax = ymax;
+    return true;
+  }
+
+  static int32_t CeilNonNeg(float V) {
+    int32_t i = int32_t(V);
+    return i + (float(i) < V);
+  }
+
+  // Accumulate for an edge inside the region whose rows all lie in [Top, Top + Rows).
+  void AccumulateInside(const TEdge& E, int32_t Top, int32_t Rows, int32_t Stride, float* Cells, int32_t* RMin,
+                        int32_t* RMax) const {
+    float dir = 1;
+    float x0 = E.X0, y0 = E.Y0, x1 = E.X1, y1 = E.Y1;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), dir = -1;
+    const float ys = std::max(y0, float(Top)), ye = std::min(y1, float(Top + Rows));
+    if (!(ys < ye)) return;
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    const float maxX = float(RW);
+    float x = std::clamp(x0 + (ys - y0) * dxdy, 0.0f, maxX);
+    const int32_t yi0 = int32_t(ys), yi1 = CeilNonNeg(ye);
+    float* row = Cells + size_t(yi0 - Top) * Stride;
+    for (int32_t y = yi0; y < yi1; ++y, row += Stride) {
+      const float dy = std::min(float(y + 1), ye) - std::max(float(y), ys);
+      const float xnext = std::clamp(x + dxdy * dy, 0.0f, maxX);
+      const float d = dy * dir;
+      const float xa = x < xnext ? x : xnext, xb = x < xnext ? xnext : x;
+      const int32_t xai = int32_t(xa);
+      const float xaf = float(xai);
+      const int32_t xbi = CeilNonNeg(xb);
+      const int32_t r = y - Top;
+      if (xbi <= xai + 1) {
+        const float xmf = 0.5f * (x + xnext) - xaf;
+        row[xai] += d - d * xmf;
+        row[xai + 1] += d * xmf;
+        RMin[r] = std::min(RMin[r], xai);
+        RMax[r] = std::max(RMax[r], xai + 1);
+      } else {
+        const float xbc = float(xbi);
+        const float s = 1.0f / (xb - xa);
+        const float x0f = xa - xaf;
+        const float a0 = 0.5f * s * (1 - x0f) * (1 - x0f);
+        const float x1f = xb - xbc + 1;
+        const float am = 0.5f * s * x1f * x1f;
+        row[xai] += d * a0;
+        if (xbi == xai + 2) {
+          row[xai + 1] += d * (1 - a0 - am);
+        } else {
+          const float a1 = s * (1.5f - x0f);
+          row[xai + 1] += d * (a1 - a0);
+          const float ds = d * s;
+          for (int32_t xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += ds;
+          const float a2 = a1 + float(xbi - xai - 3) * s;
+          row[xbi - 1] += d * (1 - a2 - am);
+        }
+        row[xbi] += d * am;
+        RMin[r] = std::min(RMin[r], xai);
+        RMax[r] = std::max(RMax[r], xbi);
+      }
+      x = xnext;
+    }
+  }
+
+  // The mask (already zero) of the figures when they lie inside it and fit one band; false
+  // when the general sweep must run (then Edges[0] holds the figures' edges if EdgesReady).
+  bool MaskInside(uint8_t* Mask, ptrdiff_t MaskStride, const std::vector<TPolyline>& Figures, bool& EdgesReady) {
+    EdgesReady = false;
+    if (RW > kInsideMaxWidth) return false;
+    std::vector<TEdge>& edges = Edges[0];
+    edges.clear();
+    float ymin, ymax;
+    if (!AddInsideFigures(edges, Figures, ymin, ymax)) return false;
+    EdgesReady = true;
+    if (edges.empty()) return true;
+    const int32_t stride = RW + 2;
+    const int32_t y0 = std::max(0, int32_t(std::floor(ymin))), y1 = std::min(RH, int32_t(std::ceil(ymax)));
+    const int32_t rows = y1 - y0;
+    if (rows <= 0) return true;
+    if (rows > std::max<int32_t>(1, kBandCells / stride)) return false;
+    if (Acc.size() < size_t(rows) * stride) Acc.resize(size_t(rows) * stride, 0.0f);
+    if (RowMin.size() < size_t(rows)) RowMin.resize(rows), RowMax.resize(rows);
+    if (Over.size() < size_t(rows)) Over.resize(rows), RowMaxSaved.resize(rows);
+    int32_t* rmin = RowMin.data();
+    int32_t* rmax = RowMax.data();
+    std::fill(rmin, rmin + rows, RW + 1);
+    std::fill(rmax, rmax + rows, -1);
+    float* cells = Acc.data();
+    for (const TEdge& e : edges) AccumulateInside(e, y0, rows, stride, cells, rmin, rmax);
+    // Rows without edges keep their zeros; rows whose edges all lie on the right side too.
+    bool anyOver = false;
+    for (int32_t r = 0; r < rows; ++r) {
+      Over[r] = 0;
+      if (rmin[r] > rmax[r]) continue;
+      float* row = cells + size_t(r) * stride;
+      if (rmin[r] >= RW) {
+        rmin[r] = RW + 1, rmax[r] = -1;  // nothing to draw
+        row[RW] = row[RW + 1] = 0;
+        continue;
+      }
+      uint8_t* m = Mask + (y0 + r) * MaskStride;
+      // From the row's start: the cells before its first edge add zeros, those after it keep
+      // the sum, as the general sweep's run fill does.
+      float s = 0, peak = 0;
+      for (int32_t x = 0; x < RW; ++x) {
+        s += row[x];
+        row[x] = 0;
+        const float as = std::fabs(s);
+        peak = std::max(peak, as);
+        m[x] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
+      }
+      row[RW] = row[RW + 1] = 0;
+      if (peak > 1.001f) Over[r] = 1, anyOver = true;
+    }
+    if (!anyOver) return true;
+    for (int32_t r = 0; r < rows; ++r) {
+      if (rmin[r] > rmax[r]) continue;
+      if (!(Over[r] || (r > 0 && Over[r - 1]) || (r + 1 < rows && Over[r + 1]))) continue;
+      const int32_t a = rmin[r];
+      const int32_t hi = RefineRow(edges, y0 + r, rmax[r]);
+      uint8_t* m = Mask + (y0 + r) * MaskStride;
+      std::memset(m, 0, size_t(RW));
+      for (int32_t x = a; x < hi; ++x) m[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
+    }
+    return true;
+  }
+
   struct TSet {
     const std::vector<TEdge>* Edges;
     float Weight;  // negative subtracts
@@ -612,6 +769,23 @@ void TRasterizer::Stroke(const TImage& Img, const TBox& Clip, const std::vector<
 
 void TRasterizer::FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
                            const std::vector<TPolyline>& Figures) {
+  if (!Mask || Width <= 0 || Height <= 0) return;
+  for (int32_t y = 0; y < Height; ++y) std::memset(Mask + y * Stride, 0, size_t(Width));
+  TImpl& m = *FImpl;
+  m.SetRegion(TBox{0, 0, Width, Height});
+  bool edgesReady;
+  if (m.MaskInside(Mask, Stride, Figures, edgesReady)) return;
+  if (!edgesReady) {
+    m.Edges[0].clear();
+    m.AddFigures(m.Edges[0], Figures);
+  }
+  TImpl::TSet set{&m.Edges[0], 1.0f};
+  TMaskSink sink{Mask, Stride};
+  m.Sweep(&set, 1, sink);
+}
+
+void TRasterizer::FillMaskReference(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
+                                    const std::vector<TPolyline>& Figures) {
   if (!Mask || Width <= 0 || Height <= 0) return;
   for (int32_t y = 0; y < Height; ++y) std::memset(Mask + y * Stride, 0, size_t(Width));
   TImpl& m = *FImpl;

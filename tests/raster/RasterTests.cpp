@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "libs/raster/Blend.h"
@@ -114,6 +115,112 @@ TEST(RasterCoverage, FlippedGlyphTransformAndStride) {
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 12; ++x) sum += m[y * 16 + x] / 255.0;
   EXPECT_NEAR(sum, area, area * 0.01);
+}
+
+namespace {
+
+// A glyph-like contour: a closed ring of quadratic pieces around (CX, CY), radii wobbling.
+void AddBlob(TPath& P, double CX, double CY, double RX, double RY, int Pieces, double Wobble, bool Reverse,
+             unsigned Seed) {
+  const double kPi = 3.14159265358979323846;
+  auto pt = [&](double k, double r) {
+    double a = (Reverse ? -1 : 1) * 2 * kPi * k / Pieces;
+    return TPointD{CX + RX * r * std::cos(a), CY + RY * r * std::sin(a)};
+  };
+  auto rnd = [&] { Seed = Seed * 1103515245u + 12345u; return double((Seed >> 8) & 0xFFFF) / 65535.0; };
+  TPointD s = pt(0, 1);
+  P.MoveTo(s.X, s.Y);
+  for (int k = 0; k < Pieces; ++k) {
+    TPointD c = pt(k + 0.5, 1 + Wobble * (2 * rnd() - 1)), e = k + 1 == Pieces ? s : pt(k + 1, 1);
+    P.QuadTo(c.X, c.Y, e.X, e.Y);
+  }
+  P.Close();
+}
+
+// The mask through FillMask and through the general sweep, rows padded (padding must stay).
+void ExpectSameMask(const TPath& P, const TTransform& T, int W, int H, const char* What) {
+  std::vector<TPolyline> f;
+  Flatten(P, T, 0.1, f);
+  const int stride = W + 3;
+  std::vector<uint8_t> fast(size_t(stride) * H, 0xEE), ref(fast);
+  TRasterizer r;
+  r.FillMask(fast.data(), W, H, stride, f);
+  r.FillMaskReference(ref.data(), W, H, stride, f);
+  ASSERT_EQ(fast, ref) << What;
+}
+
+}  // namespace
+
+TEST(RasterMask, GlyphLikeOutlinesGiveTheReferencePixels) {
+  struct TCase {
+    const char* What;
+    int W, H;
+    TTransform T;
+    void (*Make)(TPath&);
+  } cases[] = {
+      {"ring with a hole", 12, 13, {}, [](TPath& p) {
+         AddBlob(p, 6.3, 6.6, 5.7, 6.1, 8, 0.05, false, 1);
+         AddBlob(p, 6.3, 6.6, 3.1, 3.9, 8, 0.05, true, 2);
+       }},
+      {"overlapping contours (winding 2)", 20, 14, {}, [](TPath& p) {
+         AddBlob(p, 7.2, 7.1, 6.5, 6.4, 10, 0.1, false, 3);
+         AddBlob(p, 12.6, 6.8, 6.1, 5.2, 7, 0.1, false, 4);
+       }},
+      {"self-intersecting star", 17, 17, {}, [](TPath& p) {
+         const double kPi = 3.14159265358979323846;
+         for (int k = 0; k < 5; ++k) {
+           double a = kPi / 2 + k * 4 * kPi / 5;
+           double x = 8.5 + 8 * std::cos(a), y = 8.4 - 8 * std::sin(a);
+           k ? p.LineTo(x, y) : p.MoveTo(x, y);
+         }
+         p.Close();
+       }},
+      {"thin slanted stems", 9, 14, {}, [](TPath& p) {
+         p.MoveTo(1.1, 13.6), p.LineTo(1.4, 13.6), p.LineTo(6.3, 0.4), p.LineTo(6.0, 0.4), p.Close();
+         p.MoveTo(7.05, 13.9), p.LineTo(7.3, 13.9), p.LineTo(7.3, 0.2), p.LineTo(7.05, 0.2), p.Close();
+       }},
+      {"points on every side of the mask", 10, 11, {}, [](TPath& p) {
+         p.MoveTo(0, 0), p.LineTo(10, 0), p.LineTo(10, 11), p.LineTo(0, 11), p.Close();
+         p.MoveTo(0, 5.5), p.QuadTo(5, -2, 10, 5.5), p.QuadTo(5, 13, 0, 5.5), p.Close();
+       }},
+      {"edges along the right side only", 6, 6, {}, [](TPath& p) {
+         p.MoveTo(6, 1), p.LineTo(6, 5), p.LineTo(6, 2.5), p.Close();
+         p.MoveTo(2, 1), p.LineTo(6, 1.5), p.LineTo(2, 5), p.Close();
+       }},
+      {"tiny glyph", 2, 2, {}, [](TPath& p) { p.MoveTo(0.2, 1.9), p.LineTo(1.1, 0.1), p.LineTo(1.8, 1.7), p.Close(); }},
+      {"font units flipped, sub-pixel phase", 11, 12, {0.011, -0.011, 0.25 + 0.4, 11.3}, [](TPath& p) {
+         AddBlob(p, 480, 520, 430, 470, 12, 0.08, false, 5);
+         AddBlob(p, 500, 500, 200, 260, 6, 0.1, true, 6);
+         p.MoveTo(100, 0), p.LineTo(160, 0), p.LineTo(160, 1000), p.LineTo(100, 1000), p.Close();
+       }},
+      {"partly outside the mask", 10, 10, {}, [](TPath& p) { AddBlob(p, 3, 4, 6, 5, 9, 0.1, false, 7); }},
+      {"taller than one band", 30, 2400, {}, [](TPath& p) {
+         AddBlob(p, 15, 1200, 14.5, 1199, 40, 0.01, false, 8);
+         AddBlob(p, 15, 1200, 5, 300, 9, 0.2, false, 9);
+       }},
+  };
+  for (const TCase& c : cases) {
+    TPath p;
+    c.Make(p);
+    ExpectSameMask(p, c.T, c.W, c.H, c.What);
+  }
+}
+
+TEST(RasterMask, ManyRandomGlyphLikeOutlinesGiveTheReferencePixels) {
+  // Contours of both directions, some overlapping, at sizes from a few pixels to a large glyph.
+  unsigned seed = 99;
+  auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return double(seed >> 8) / double(1u << 24); };
+  for (int i = 0; i < 400; ++i) {
+    const int w = 2 + int(rnd() * (i % 8 == 0 ? 120 : 24)), h = 2 + int(rnd() * (i % 8 == 0 ? 140 : 28));
+    TPath p;
+    const int contours = 1 + int(rnd() * 3);
+    for (int k = 0; k < contours; ++k) {
+      double rx = 0.2 + rnd() * w * 0.5, ry = 0.2 + rnd() * h * 0.5;
+      double cx = rx + rnd() * (w - 2 * rx), cy = ry + rnd() * (h - 2 * ry);
+      AddBlob(p, cx, cy, rx * 0.9, ry * 0.9, 3 + int(rnd() * 12), 0.1, rnd() < 0.4, seed);
+    }
+    ExpectSameMask(p, TTransform{}, w, h, ("random outline " + std::to_string(i)).c_str());
+  }
 }
 
 TEST(RasterStroke, WidthMeasuredAcrossLine) {
