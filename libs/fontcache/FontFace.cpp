@@ -630,28 +630,37 @@ void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
   stbtt_vertex* v = nullptr;
   const int n = stbtt_GetGlyphShape(&S->Info, Glyph, &v);
   bool open = false;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  // Bounds of every point, control points included, as the path would report them.
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (n > 0) x1 = x2 = v[0].x, y1 = y2 = v[0].y;
+  auto add = [&](int X, int Y) {
+    x1 = std::min(x1, X), x2 = std::max(x2, X), y1 = std::min(y1, Y), y2 = std::max(y2, Y);
+  };
   for (int i = 0; i < n; ++i) {
-    // Bounds of every point, control points included, as the path would report them.
-    const double px[3] = {double(v[i].x), double(v[i].cx), double(v[i].cx1)};
-    const double py[3] = {double(v[i].y), double(v[i].cy), double(v[i].cy1)};
-    const int np = v[i].type == STBTT_vcubic ? 3 : v[i].type == STBTT_vcurve ? 2 : 1;
-    for (int k = 0; k < np; ++k) {
-      if (Out.Empty) { x1 = x2 = px[k]; y1 = y2 = py[k]; Out.Empty = false; continue; }
-      x1 = std::min(x1, px[k]); x2 = std::max(x2, px[k]); y1 = std::min(y1, py[k]); y2 = std::max(y2, py[k]);
-    }
-    switch (v[i].type) {
+    const stbtt_vertex& e = v[i];
+    switch (e.type) {
       case STBTT_vmove:
+        add(e.x, e.y);
         if (open) Out.Path.Close();
-        Out.Path.MoveTo(v[i].x, v[i].y);
+        Out.Path.MoveTo(e.x, e.y);
         open = true;
         break;
-      case STBTT_vline: Out.Path.LineTo(v[i].x, v[i].y); break;
-      case STBTT_vcurve: Out.Path.QuadTo(v[i].cx, v[i].cy, v[i].x, v[i].y); break;
-      case STBTT_vcubic: Out.Path.CubicTo(v[i].cx, v[i].cy, v[i].cx1, v[i].cy1, v[i].x, v[i].y); break;
-      default: break;
+      case STBTT_vline:
+        add(e.x, e.y);
+        Out.Path.LineTo(e.x, e.y);
+        break;
+      case STBTT_vcurve:
+        add(e.x, e.y), add(e.cx, e.cy);
+        Out.Path.QuadTo(e.cx, e.cy, e.x, e.y);
+        break;
+      case STBTT_vcubic:
+        add(e.x, e.y), add(e.cx, e.cy), add(e.cx1, e.cy1);
+        Out.Path.CubicTo(e.cx, e.cy, e.cx1, e.cy1, e.x, e.y);
+        break;
+      default: add(e.x, e.y); break;
     }
   }
+  Out.Empty = n <= 0;
   if (open) Out.Path.Close();
   stbtt_FreeShape(&S->Info, v);
   if (Out.Path.Empty()) Out.Empty = true;

@@ -8,13 +8,6 @@ namespace rz::raster {
 
 namespace {
 
-bool Finite(double V) { return std::isfinite(V); }
-
-// Coordinates beyond this are clamped: they stay far outside any buffer, and the curve
-// estimates below stay finite.
-constexpr double kCoordLimit = 1e7;
-double Limit(double V) { return std::clamp(V, -kCoordLimit, kCoordLimit); }
-
 // A huge curve would otherwise ask for unbounded chords; past this the error bound is relaxed.
 constexpr int kMaxChords = 1024;
 
@@ -26,46 +19,6 @@ void TPath::Clear() {
   FHasCurrent = false;
 }
 
-void TPath::EnsureStart(double X, double Y) {
-  if (!FHasCurrent) {
-    MoveTo(X, Y);
-  } else if (!FVerbs.empty() && FVerbs.back() == vClose) {
-    // Drawing on after a close starts a new figure at the closed figure's start.
-    MoveTo(FStart.X, FStart.Y);
-  }
-}
-
-void TPath::MoveTo(double X, double Y) {
-  if (!Finite(X) || !Finite(Y)) return;
-  X = Limit(X);
-  Y = Limit(Y);
-  if (!FVerbs.empty() && FVerbs.back() == vMove) {
-    FPoints.back() = {X, Y};  // a lone MoveTo is replaced by the next one
-  } else {
-    FVerbs.push_back(vMove);
-    FPoints.push_back({X, Y});
-  }
-  FCurrent = FStart = {X, Y};
-  FHasCurrent = true;
-}
-
-void TPath::LineTo(double X, double Y) {
-  if (!Finite(X) || !Finite(Y)) return;
-  EnsureStart(X, Y);
-  FVerbs.push_back(vLine);
-  FPoints.push_back({Limit(X), Limit(Y)});
-  FCurrent = FPoints.back();
-}
-
-void TPath::QuadTo(double CX, double CY, double X, double Y) {
-  if (!Finite(CX) || !Finite(CY) || !Finite(X) || !Finite(Y)) return;
-  EnsureStart(CX, CY);
-  FVerbs.push_back(vQuad);
-  FPoints.push_back({Limit(CX), Limit(CY)});
-  FPoints.push_back({Limit(X), Limit(Y)});
-  FCurrent = FPoints.back();
-}
-
 void TPath::CubicTo(double C1X, double C1Y, double C2X, double C2Y, double X, double Y) {
   if (!Finite(C1X) || !Finite(C1Y) || !Finite(C2X) || !Finite(C2Y) || !Finite(X) || !Finite(Y)) return;
   EnsureStart(C1X, C1Y);
@@ -74,12 +27,6 @@ void TPath::CubicTo(double C1X, double C1Y, double C2X, double C2Y, double X, do
   FPoints.push_back({Limit(C2X), Limit(C2Y)});
   FPoints.push_back({Limit(X), Limit(Y)});
   FCurrent = FPoints.back();
-}
-
-void TPath::Close() {
-  if (!FHasCurrent || FVerbs.empty() || FVerbs.back() == vClose) return;
-  FVerbs.push_back(vClose);
-  FCurrent = FStart;
 }
 
 void TPath::AddRect(double X1, double Y1, double X2, double Y2) {

@@ -11,6 +11,7 @@
 // scratch memory between calls so that steady painting allocates nothing.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,13 +46,66 @@ class TPath {
   const std::vector<TVerb>& Verbs() const { return FVerbs; }
   const std::vector<TPointD>& Points() const { return FPoints; }
 
+  // Coordinates beyond this are clamped: they stay far outside any buffer, and the curve
+  // estimates stay finite.
+  static constexpr double kCoordLimit = 1e7;
+  static double Limit(double V) { return V < -kCoordLimit ? -kCoordLimit : V > kCoordLimit ? kCoordLimit : V; }
+
  private:
+  static bool Finite(double V) { return std::isfinite(V); }
   void EnsureStart(double X, double Y);
   std::vector<TVerb> FVerbs;
   std::vector<TPointD> FPoints;
   TPointD FCurrent, FStart;
   bool FHasCurrent = false;
 };
+
+// The figure builders are inline: font outlines call them for every point.
+inline void TPath::EnsureStart(double X, double Y) {
+  if (!FHasCurrent) {
+    MoveTo(X, Y);
+  } else if (!FVerbs.empty() && FVerbs.back() == vClose) {
+    // Drawing on after a close starts a new figure at the closed figure's start.
+    MoveTo(FStart.X, FStart.Y);
+  }
+}
+
+inline void TPath::MoveTo(double X, double Y) {
+  if (!Finite(X) || !Finite(Y)) return;
+  X = Limit(X);
+  Y = Limit(Y);
+  if (!FVerbs.empty() && FVerbs.back() == vMove) {
+    FPoints.back() = {X, Y};  // a lone MoveTo is replaced by the next one
+  } else {
+    FVerbs.push_back(vMove);
+    FPoints.push_back({X, Y});
+  }
+  FCurrent = FStart = {X, Y};
+  FHasCurrent = true;
+}
+
+inline void TPath::LineTo(double X, double Y) {
+  if (!Finite(X) || !Finite(Y)) return;
+  EnsureStart(X, Y);
+  FVerbs.push_back(vLine);
+  FPoints.push_back({Limit(X), Limit(Y)});
+  FCurrent = FPoints.back();
+}
+
+inline void TPath::QuadTo(double CX, double CY, double X, double Y) {
+  if (!Finite(CX) || !Finite(CY) || !Finite(X) || !Finite(Y)) return;
+  EnsureStart(CX, CY);
+  FVerbs.push_back(vQuad);
+  FPoints.push_back({Limit(CX), Limit(CY)});
+  FPoints.push_back({Limit(X), Limit(Y)});
+  FCurrent = FPoints.back();
+}
+
+inline void TPath::Close() {
+  if (!FHasCurrent || FVerbs.empty() || FVerbs.back() == vClose) return;
+  FVerbs.push_back(vClose);
+  FCurrent = FStart;
+}
 
 // Device = path × Scale + Translate (a negative ScaleY flips font outlines).
 struct TTransform {

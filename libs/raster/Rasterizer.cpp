@@ -277,7 +277,9 @@ struct TRasterizer::TImpl {
     return i + (float(i) < V);
   }
 
-  // Accumulate for an edge inside the region whose rows all lie in [Top, Top + Rows).
+  // Accumulate for an edge inside the region whose rows all lie in [Top, Top + Rows): the cells'
+  // areas, or (Spans) only the span of cells each row's part touches, which rows being redone need.
+  template <bool Spans>
   void AccumulateInside(const TEdge& E, int32_t Top, int32_t Rows, int32_t Stride, float* Cells, int32_t* RMin,
                         int32_t* RMax) const {
     float dir = 1;
@@ -298,13 +300,14 @@ struct TRasterizer::TImpl {
       const int32_t xai = int32_t(xa);
       const float xaf = float(xai);
       const int32_t xbi = CeilNonNeg(xb);
-      const int32_t r = y - Top;
-      if (xbi <= xai + 1) {
+      if constexpr (Spans) {
+        const int32_t r = y - Top;
+        RMin[r] = std::min(RMin[r], xai);
+        RMax[r] = std::max(RMax[r], std::max(xbi, xai + 1));
+      } else if (xbi <= xai + 1) {
         const float xmf = 0.5f * (x + xnext) - xaf;
         row[xai] += d - d * xmf;
         row[xai + 1] += d * xmf;
-        RMin[r] = std::min(RMin[r], xai);
-        RMax[r] = std::max(RMax[r], xai + 1);
       } else {
         const float xbc = float(xbi);
         const float s = 1.0f / (xb - xa);
@@ -324,8 +327,6 @@ struct TRasterizer::TImpl {
           row[xbi - 1] += d * (1 - a2 - am);
         }
         row[xbi] += d * am;
-        RMin[r] = std::min(RMin[r], xai);
-        RMax[r] = std::max(RMax[r], xbi);
       }
       x = xnext;
     }
@@ -348,28 +349,15 @@ struct TRasterizer::TImpl {
     if (rows <= 0) return true;
     if (rows > std::max<int32_t>(1, kBandCells / stride)) return false;
     if (Acc.size() < size_t(rows) * stride) Acc.resize(size_t(rows) * stride, 0.0f);
-    if (RowMin.size() < size_t(rows)) RowMin.resize(rows), RowMax.resize(rows);
     if (Over.size() < size_t(rows)) Over.resize(rows), RowMaxSaved.resize(rows);
-    int32_t* rmin = RowMin.data();
-    int32_t* rmax = RowMax.data();
-    std::fill(rmin, rmin + rows, RW + 1);
-    std::fill(rmax, rmax + rows, -1);
     float* cells = Acc.data();
-    for (const TEdge& e : edges) AccumulateInside(e, y0, rows, stride, cells, rmin, rmax);
-    // Rows without edges keep their zeros; rows whose edges all lie on the right side too.
+    for (const TEdge& e : edges) AccumulateInside<false>(e, y0, rows, stride, cells, nullptr, nullptr);
+    // Every row from its start: cells no edge touched add zeros, so rows without edges stay
+    // zero and cells past a row's last edge keep its sum, as the general sweep's run fill does.
     bool anyOver = false;
     for (int32_t r = 0; r < rows; ++r) {
-      Over[r] = 0;
-      if (rmin[r] > rmax[r]) continue;
       float* row = cells + size_t(r) * stride;
-      if (rmin[r] >= RW) {
-        rmin[r] = RW + 1, rmax[r] = -1;  // nothing to draw
-        row[RW] = row[RW + 1] = 0;
-        continue;
-      }
       uint8_t* m = Mask + (y0 + r) * MaskStride;
-      // From the row's start: the cells before its first edge add zeros, those after it keep
-      // the sum, as the general sweep's run fill does.
       float s = 0, peak = 0;
       for (int32_t x = 0; x < RW; ++x) {
         s += row[x];
@@ -379,11 +367,18 @@ struct TRasterizer::TImpl {
         m[x] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
       }
       row[RW] = row[RW + 1] = 0;
-      if (peak > 1.001f) Over[r] = 1, anyOver = true;
+      Over[r] = peak > 1.001f;
+      anyOver |= peak > 1.001f;
     }
     if (!anyOver) return true;
+    if (RowMin.size() < size_t(rows)) RowMin.resize(rows), RowMax.resize(rows);
+    int32_t* rmin = RowMin.data();
+    int32_t* rmax = RowMax.data();
+    std::fill(rmin, rmin + rows, RW + 1);
+    std::fill(rmax, rmax + rows, -1);
+    for (const TEdge& e : edges) AccumulateInside<true>(e, y0, rows, stride, cells, rmin, rmax);
     for (int32_t r = 0; r < rows; ++r) {
-      if (rmin[r] > rmax[r]) continue;
+      if (rmin[r] > rmax[r] || rmin[r] >= RW) continue;  // nothing drawn
       if (!(Over[r] || (r > 0 && Over[r - 1]) || (r + 1 < rows && Over[r + 1]))) continue;
       const int32_t a = rmin[r];
       const int32_t hi = RefineRow(edges, y0 + r, rmax[r]);
