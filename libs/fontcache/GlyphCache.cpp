@@ -123,11 +123,19 @@ void BoxBlur3(std::vector<uint8_t>& C, int W, int H) {
 
 void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double SizeScale, int Phase,
                  TGlyphImage& Out) {
-  Out = TGlyphImage{};
-  // The outline's buffers are kept from glyph to glyph.
-  static std::mutex outlineLock;
+  {
+    // A reused image keeps its buffers' memory.
+    std::vector<uint8_t> cov = std::move(Out.Coverage), halo = std::move(Out.Halo);
+    Out = TGlyphImage{};
+    cov.clear(), halo.clear();
+    Out.Coverage = std::move(cov), Out.Halo = std::move(halo);
+  }
+  // The outline, the rasteriser and their buffers are kept from glyph to glyph.
+  static std::mutex lock;
   static TGlyphOutline o;
-  std::lock_guard<std::mutex> ol(outlineLock);
+  static raster::TRasterizer rasterizer;
+  static std::vector<raster::TPolyline> lines;
+  std::lock_guard<std::mutex> l(lock);
   Face.Outline(Glyph, o);
   if (o.Empty) return;
   const double scale = S.Height * SizeScale / Face.UnitsPerEm();
@@ -177,11 +185,6 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   Out.H = int32_t(std::ceil(y2)) + pad - Out.Y;
   Out.Coverage.assign(size_t(Out.W) * size_t(Out.H), 0);
   {
-    // One rasteriser and its buffers serve every glyph.
-    static std::mutex lock;
-    static raster::TRasterizer rasterizer;
-    static std::vector<raster::TPolyline> lines;
-    std::lock_guard<std::mutex> l(lock);
     const raster::TTransform t = plain ? raster::TTransform{sx, -sy, phase - Out.X, double(-Out.Y)}
                                        : raster::TTransform{1, 1, double(-Out.X), double(-Out.Y)};
     raster::Flatten(plain ? o.Path : path, t, kTolerance, lines);

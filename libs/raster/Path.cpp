@@ -68,7 +68,9 @@ double Len(double X, double Y) { return std::sqrt(X * X + Y * Y); }
 
 int ChordCount(double D, double Factor, double Tolerance) {
   // Uniform subdivision into n chords errs by at most Factor × D / n².
-  double n = std::ceil(std::sqrt(Factor * D / Tolerance));
+  const double v = Factor * D / Tolerance;
+  if (v <= 1) return 1;  // small curves (glyphs): the square root would say 1 too
+  double n = std::ceil(std::sqrt(v));
   if (!(n >= 1)) return 1;
   return n > kMaxChords ? kMaxChords : static_cast<int>(n);
 }

@@ -765,7 +765,8 @@ void TRasterizer::Stroke(const TImage& Img, const TBox& Clip, const std::vector<
 void TRasterizer::FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
                            const std::vector<TPolyline>& Figures) {
   if (!Mask || Width <= 0 || Height <= 0) return;
-  for (int32_t y = 0; y < Height; ++y) std::memset(Mask + y * Stride, 0, size_t(Width));
+  if (Stride == Width) std::memset(Mask, 0, size_t(Width) * size_t(Height));
+  else for (int32_t y = 0; y < Height; ++y) std::memset(Mask + y * Stride, 0, size_t(Width));
   TImpl& m = *FImpl;
   m.SetRegion(TBox{0, 0, Width, Height});
   bool edgesReady;
