@@ -245,7 +245,7 @@ struct TRasterizer::TImpl {
   static constexpr int32_t kInsideMaxWidth = 1 << 20;
 
   // The edges of Figures when every point lies inside the region (AddFigures' edges), with the
-  // edges' vertical extent; false (Out unspecified) otherwise.
+  // edges' vertical extent; false otherwise (Out then holds some of them).
   bool AddInsideFigures(std::vector<TEdge>& Out, const std::vector<TPolyline>& Figures, float& YMin,
                         float& YMax) const {
     const double w = RW, h = RH;
