@@ -58,12 +58,34 @@ inline void OverRun(uint32_t* D, size_t N, uint32_t S) {
 }
 
 inline void FillRun(uint32_t* D, size_t N, uint32_t S) {
+#if defined(__SSE2__)
+  if (N >= 4) {
+    const __m128i s = _mm_set1_epi32(int32_t(S));
+    size_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), s);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i + 4), s);
+    }
+    if (i + 4 <= N) _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), s), i += 4;
+    // The last few pixels by one store that overlaps pixels already written.
+    if (i < N) _mm_storeu_si128(reinterpret_cast<__m128i*>(D + N - 4), s);
+    return;
+  }
+#endif
   for (size_t i = 0; i < N; ++i) D[i] = S;
 }
 
 // Length of the run of bytes equal to V from P (at most N).
 inline size_t RunOf(const uint8_t* P, size_t N, uint8_t V) {
   size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi8(char(V));
+  while (i + 16 <= N) {
+    unsigned m = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i)), v)));
+    if (m != 0xFFFFu) return i + size_t(__builtin_ctz(~m));
+    i += 16;
+  }
+#endif
   const uint64_t pat = 0x0101010101010101ull * V;
   while (i + 8 <= N) {
     uint64_t w;

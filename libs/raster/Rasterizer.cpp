@@ -552,6 +552,12 @@ void SolidRow(uint32_t* d, const uint8_t* Cov, size_t n, uint32_t Color) {
       i += blend::RunOf(Cov + i, n - i, 0);
       continue;
     }
+    if (c != 255 && (i + 1 == n || Cov[i + 1] != c)) {
+      // A lone partly covered pixel (an edge crossing): no run to look for.
+      d[i] = Over(ScalePixel(Color, c), d[i]);
+      ++i;
+      continue;
+    }
     size_t k = blend::RunOf(Cov + i, n - i, uint8_t(c));
     if (c == 255 && opaque) blend::FillRun(d + i, k, Color);
     else if (k >= 4) blend::OverRun(d + i, k, c == 255 ? Color : ScalePixel(Color, c));

@@ -433,6 +433,23 @@ TEST(RasterBlend, VectorRunsMatchTheScalarReferenceExhaustively) {
   EXPECT_EQ(blend::ZeroCells(none.data(), none.size()), 48u);
 }
 
+TEST(RasterBlend, WideRunScanAndFillMatchPlainLoops) {
+  // Runs ending at every position around the 4-, 8- and 16-byte steps, against plain loops.
+  for (size_t n : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+    for (size_t end = 0; end <= n; ++end) {
+      for (uint8_t v : {uint8_t(0), uint8_t(255), uint8_t(7)}) {
+        std::vector<uint8_t> bytes(n, v);
+        if (end < n) bytes[end] = uint8_t(v ^ 1);
+        ASSERT_EQ(blend::RunOf(bytes.data(), n, v), end) << "n " << n << " value " << int(v);
+      }
+    }
+    std::vector<uint32_t> d(n + 8, 0x12345678u), want = d;
+    for (size_t i = 0; i < n; ++i) want[4 + i] = 0xFFA0B0C0u;
+    blend::FillRun(d.data() + 4, n, 0xFFA0B0C0u);
+    ASSERT_EQ(d, want) << "n " << n;
+  }
+}
+
 TEST(RasterPaint, VerticalGradientRowsEqualSolidRows) {
   // The one-colour-per-row path of vertical gradients against the per-pixel path: each row
   // drawn with a horizontal gradient whose table holds only that row's colour.
