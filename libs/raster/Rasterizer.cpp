@@ -130,8 +130,22 @@ struct TRasterizer::TImpl {
     float x = std::clamp(x0 + (ys - y0) * dxdy, 0.0f, float(RW));
     int32_t yi0 = int32_t(std::floor(ys)), yi1 = int32_t(std::ceil(ye));
     const float maxX = float(RW);
+    // A vertical edge leaves the same two areas in every whole row after its first: those
+    // computed once, as the general step would (x no longer moves).
+    const bool vertical = dxdy == 0.0f;
+    int32_t vxi = 0;
+    float vA = 0, vB = 0;
     for (int32_t y = yi0; y < yi1; ++y) {
       float dy = std::min(float(y + 1), ye) - std::max(float(y), ys);
+      if (vertical && y > yi0 && dy == 1.0f) {
+        int32_t r = y - Top;
+        float* row = Cells + size_t(r) * Stride;
+        row[vxi] += vA;
+        row[vxi + 1] += vB;
+        RMin[r] = std::min(RMin[r], vxi);
+        RMax[r] = std::max(RMax[r], vxi + 1);
+        continue;
+      }
       float xnext = x + dxdy * dy;
       xnext = std::clamp(xnext, 0.0f, maxX);
       float d = dy * dir;
@@ -170,6 +184,13 @@ struct TRasterizer::TImpl {
         RMax[r] = std::max(RMax[r], xbi);
       }
       x = xnext;
+      if (vertical && y == yi0) {
+        const float xaf1 = std::floor(x);
+        const float xmf = 0.5f * (x + x) - xaf1;
+        vxi = int32_t(xaf1);
+        vA = dir - dir * xmf;
+        vB = dir * xmf;
+      }
     }
   }
 

@@ -450,6 +450,36 @@ TEST(RasterBlend, WideRunScanAndFillMatchPlainLoops) {
   }
 }
 
+TEST(RasterFill, LongVerticalSidesGiveThePixelsOfRowLongPieces) {
+  // Sides drawn whole against the same sides cut at every row boundary (each piece then
+  // takes the general per-row step): the same pixels, at fractional, integer and clipped x.
+  struct TCase { double L, R, T, B; } cases[] = {
+      {2.25, 7.6, 1.5, 9.25}, {3, 9, 2, 11}, {-1.5, 4.75, 0.25, 12}, {0.5, 15.5, 3.75, 4.5}, {5.1, 5.9, 0, 13}};
+  const int W = 14, H = 13;
+  for (const TCase& c : cases) {
+    std::vector<TPolyline> whole(1), cut(1);
+    whole[0].Closed = cut[0].Closed = true;
+    whole[0].Points = {{c.L, c.T}, {c.R, c.T}, {c.R, c.B}, {c.L, c.B}};
+    auto side = [&](double X, double Y0, double Y1) {
+      const double s = Y1 > Y0 ? 1 : -1;
+      for (double y = Y0; (Y1 - y) * s > 0;) {
+        cut[0].Points.push_back({X, y});
+        double n = s > 0 ? std::floor(y) + 1 : std::ceil(y) - 1;
+        y = (Y1 - n) * s > 0 ? n : Y1;
+      }
+    };
+    cut[0].Points.push_back({c.L, c.T});
+    side(c.R, c.T, c.B);
+    cut[0].Points.push_back({c.R, c.B});
+    side(c.L, c.B, c.T);
+    std::vector<uint8_t> a(size_t(W) * H), b(a.size());
+    TRasterizer r;
+    r.FillMaskReference(a.data(), W, H, W, whole);
+    r.FillMaskReference(b.data(), W, H, W, cut);
+    ASSERT_EQ(a, b) << "case " << c.L << " " << c.R << " " << c.T << " " << c.B;
+  }
+}
+
 TEST(RasterPaint, VerticalGradientRowsEqualSolidRows) {
   // The one-colour-per-row path of vertical gradients against the per-pixel path: each row
   // drawn with a horizontal gradient whose table holds only that row's colour.
