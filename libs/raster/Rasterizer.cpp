@@ -579,9 +579,26 @@ void SolidRow(uint32_t* d, const uint8_t* Cov, size_t n, uint32_t Color) {
       ++i;
       continue;
     }
+    if (c == 255 && opaque) {
+      size_t k = 0;
+#if defined(__SSE2__)
+      // Scan and store in one pass while sixteen pixels at a time are fully covered.
+      const __m128i full = _mm_set1_epi8(char(-1)), s = _mm_set1_epi32(int32_t(Color));
+      while (i + k + 16 <= n &&
+             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Cov + i + k)), full)) ==
+                 0xFFFF) {
+        __m128i* q = reinterpret_cast<__m128i*>(d + i + k);
+        _mm_storeu_si128(q, s), _mm_storeu_si128(q + 1, s), _mm_storeu_si128(q + 2, s), _mm_storeu_si128(q + 3, s);
+        k += 16;
+      }
+#endif
+      size_t t = blend::RunOf(Cov + i + k, n - i - k, 255);
+      blend::FillRun(d + i + k, t, Color);
+      i += k + t;
+      continue;
+    }
     size_t k = blend::RunOf(Cov + i, n - i, uint8_t(c));
-    if (c == 255 && opaque) blend::FillRun(d + i, k, Color);
-    else if (k >= 4) blend::OverRun(d + i, k, c == 255 ? Color : ScalePixel(Color, c));
+    if (k >= 4) blend::OverRun(d + i, k, c == 255 ? Color : ScalePixel(Color, c));
     else for (size_t j = 0; j < k; ++j) d[i + j] = Over(ScalePixel(Color, c), d[i + j]);
     i += k;
   }

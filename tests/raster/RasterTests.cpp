@@ -480,6 +480,30 @@ TEST(RasterFill, LongVerticalSidesGiveThePixelsOfRowLongPieces) {
   }
 }
 
+TEST(RasterFill, OpaqueRowsOfEveryWidthCoverExactlyTheirPixels) {
+  // Whole-pixel rectangles of widths around the 4-, 8- and 16-pixel steps: the colour exactly
+  // inside, the background untouched around it.
+  const int W = 48, H = 3;
+  for (int x0 : {0, 1, 3}) {
+    for (int w = 1; w + x0 <= W; ++w) {
+      std::vector<uint32_t> px(size_t(W) * H, 0xFF102030u);
+      TImage img{reinterpret_cast<uint8_t*>(px.data()), W, H, W * 4};
+      std::vector<TPolyline> f(1);
+      f[0].Closed = true;
+      f[0].Points = {{double(x0), 1}, {double(x0 + w), 1}, {double(x0 + w), 2}, {double(x0), 2}};
+      TPaint p;
+      p.Color = 0xFF405060u;
+      TRasterizer r;
+      r.Fill(img, TBox{0, 0, W, H}, f, p);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          bool in = y == 1 && x >= x0 && x < x0 + w;
+          ASSERT_EQ(px[size_t(y) * W + x], in ? 0xFF405060u : 0xFF102030u) << "x0 " << x0 << " w " << w << " at " << x;
+        }
+    }
+  }
+}
+
 TEST(RasterPaint, VerticalGradientRowsEqualSolidRows) {
   // The one-colour-per-row path of vertical gradients against the per-pixel path: each row
   // drawn with a horizontal gradient whose table holds only that row's colour.
