@@ -6,6 +6,8 @@
 // Prints the ratios at the end. Never fails.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchRatio.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -92,32 +94,17 @@ void BM_CopyText(benchmark::State& st) {
 BENCHMARK(BM_ReadResource)->Arg(100)->Arg(1000);
 BENCHMARK(BM_CopyText)->Arg(1000);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
-        Times[r.run_name.str()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  TRatioReporter rep;
+  rz::bench::TRatioReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ratio = [&](const std::string& a, const std::string& b) {
-    auto ia = rep.Times.find(a), ib = rep.Times.find(b);
-    return ia == rep.Times.end() || ib == rep.Times.end() || ib->second == 0 ? 0.0 : ia->second / ib->second;
-  };
   std::printf("\nratios:\n");
   std::printf("  1000 components vs 100 components: %.2fx (goal under 12x)\n",
-              ratio("BM_ReadResource/1000", "BM_ReadResource/100"));
+              rep.Ratio("BM_ReadResource/1000", "BM_ReadResource/100"));
   std::printf("  reading 1000 components vs memcpy of their text: %.0fx\n",
-              ratio("BM_ReadResource/1000", "BM_CopyText/1000"));
+              rep.Ratio("BM_ReadResource/1000", "BM_CopyText/1000"));
   benchmark::Shutdown();
   return 0;
 }

@@ -6,6 +6,8 @@
 // Prints the ratios at the end. Never fails.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchRatio.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -119,18 +121,6 @@ BENCHMARK(BM_RasterFreeType)->Arg(11)->Arg(16)->Arg(32);
 BENCHMARK(BM_DrawCachedPage);
 BENCHMARK(BM_CopyPage);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the median stands for the benchmark.
-    for (const auto& r : runs)
-      if (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")
-        Times[r.run_name.str()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> Times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,17 +129,13 @@ int main(int argc, char** argv) {
     std::printf("fonts-open-sans not installed: nothing to measure\n");
     return 0;
   }
-  TRatioReporter rep;
+  rz::bench::TRatioReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ratio = [&](const std::string& a, const std::string& b) {
-    auto ia = rep.Times.find(a), ib = rep.Times.find(b);
-    return ia == rep.Times.end() || ib == rep.Times.end() || ib->second == 0 ? 0.0 : ia->second / ib->second;
-  };
   std::printf("\nratios (ours / anchor):\n");
   for (int h : {11, 16, 32})
     std::printf("  uncached glyphs at %2d px vs FreeType: %.2fx (goal 1.5x)\n", h,
-                ratio("BM_RasterOurs/" + std::to_string(h), "BM_RasterFreeType/" + std::to_string(h)));
-  std::printf("  cached page of text vs memcpy of the page: %.2fx (goal 4x)\n", ratio("BM_DrawCachedPage", "BM_CopyPage"));
+                rep.Ratio("BM_RasterOurs/" + std::to_string(h), "BM_RasterFreeType/" + std::to_string(h)));
+  std::printf("  cached page of text vs memcpy of the page: %.2fx (goal 4x)\n", rep.Ratio("BM_DrawCachedPage", "BM_CopyPage"));
   benchmark::Shutdown();
   return 0;
 }
