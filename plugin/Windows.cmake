@@ -1,6 +1,6 @@
 # The Windows side of the plug-in: the editor form, the application join and the DLL.
 add_library(plugin STATIC SynthForm_win32.cpp PlugApp_win32.cpp)
-target_link_libraries(plugin PUBLIC plugin_model classlib gdi32 user32)
+target_link_libraries(plugin PUBLIC plugin_model controls classlib gdi32 user32)
 
 add_library(TarvelPlug_x64 SHARED TarvelPlug_win32.cpp)
 target_link_libraries(TarvelPlug_x64 PRIVATE plugin)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/QuickMemoModel.h"
+#include "controls/memo/QuickMemoModel.h"
 
 namespace {
 

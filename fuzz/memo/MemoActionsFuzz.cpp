@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/MemoActions.h"
+#include "controls/memo/MemoActions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string fault = rz::test::RunMemoActions(data, size);

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "controls/QuickMemoKeys.h"
+#include "controls/memo/QuickMemoKeys.h"
 #include "platform/Geometry.h"
 
 namespace rz {

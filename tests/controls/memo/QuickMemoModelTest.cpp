@@ -1,4 +1,4 @@
-#include "controls/QuickMemoModel.h"
+#include "controls/memo/QuickMemoModel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "controls/FixedPitchView.h"
-#include "controls/KeyScript.h"
+#include "controls/memo/FixedPitchView.h"
+#include "controls/memo/KeyScript.h"
 
 namespace rz {
 namespace {

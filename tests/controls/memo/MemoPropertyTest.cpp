@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "controls/MemoActions.h"
+#include "controls/memo/MemoActions.h"
 
 namespace rz::test {
 namespace {

@@ -1,10 +1,10 @@
 // The memo's key map, character filter and command entry points.
-#include "controls/QuickMemoKeys.h"
+#include "controls/memo/QuickMemoKeys.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "controls/QuickMemoModel.h"
+#include "controls/memo/QuickMemoModel.h"
 
 namespace rz {
 

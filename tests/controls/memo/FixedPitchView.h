@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/QuickMemoModel.h"
+#include "controls/memo/QuickMemoModel.h"
 
 namespace rz::test {
 

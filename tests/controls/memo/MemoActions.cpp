@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FixedPitchView.h"
-#include "controls/QuickMemoModel.h"
+#include "controls/memo/QuickMemoModel.h"
 
 namespace rz::test {
 namespace {

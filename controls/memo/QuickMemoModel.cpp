@@ -1,4 +1,4 @@
-#include "controls/QuickMemoModel.h"
+#include "controls/memo/QuickMemoModel.h"
 
 #include <algorithm>
 #include <cmath>

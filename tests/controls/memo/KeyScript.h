@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "controls/FixedPitchView.h"
+#include "controls/memo/FixedPitchView.h"
 
 namespace rz::test {
 
