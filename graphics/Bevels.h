@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "graphics/BtnFrames.h"  // TQuickBorderStyleEx and its bits
 #include "graphics/DIBmp.h"
 #include "platform/Geometry.h"
 
@@ -15,13 +16,6 @@ enum TQuickBorderStyle : uint8_t {
   bsOpaqueMiterSingle, bsColorSingle, bsColorMiterSingle, bsRoomSingle, bsDouble, bsFlatDouble, bsOpaqueDouble,
   bsMiterDouble, bsColorDouble, bsOutlineDouble, bsOpaqueDoubleAlt
 };
-
-// Options of a vector frame, a 16-bit set.
-using TQuickBorderStyleEx = uint16_t;
-constexpr TQuickBorderStyleEx bsxSingle = 0x1, bsxDouble = 0x2, bsxDoubleAlt = 0x4, bsxDoubleOutline = 0x8,
-                              bsxRoom = 0x10, bsxOpaque = 0x20, bsxColor = 0x40, bsxMiter = 0x80,
-                              bsxBlackFill = 0x100, bsxGradient = 0x200, bsxOldRaised = 0x400,
-                              bsxOldFlat = 0x800, bsxOldRounded = 0x1000;
 
 TQuickBorderStyleEx BorderStyleToEx(TQuickBorderStyle Style);
 // The first style whose options equal Set; bsUnknown when none does.
