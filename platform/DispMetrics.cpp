@@ -14,6 +14,11 @@ int32_t DragThreshold = 2;
 int32_t MetricsFloor(double v) { return RoundEven(v - 0.4999999701976776); }
 
 void TDispMetrics::SetPPI(int32_t APPI, int32_t ATruePPI) {
+  Compute(APPI, ATruePPI);
+  DragThreshold = TrueScaleI(2);
+}
+
+void TDispMetrics::Compute(int32_t APPI, int32_t ATruePPI) {
   APPI = Clamp(APPI, 96, 384);
   float s = static_cast<float>(APPI) / 96.0f;
   // Quarter steps below 2x, half steps above; ties go to even like the platform's round.
@@ -43,9 +48,18 @@ void TDispMetrics::SetPPI(int32_t APPI, int32_t ATruePPI) {
   LineScale = e;
   HalfLineScale = std::max(1.0f, e * 0.5f);
   ScaleFloor = MetricsFloor(Scale);
-
-  DragThreshold = TrueScaleI(2);
 }
+
+namespace {
+const TDispMetrics* GMainMetrics = nullptr;
+}
+
+const TDispMetrics& MainDisplayMetrics() {
+  static const TDispMetrics Default;
+  return GMainMetrics ? *GMainMetrics : Default;
+}
+
+void SetMainDisplayMetrics(const TDispMetrics* Metrics) { GMainMetrics = Metrics; }
 
 // Both products of two floats are exact in double, so only the floor rule rounds.
 int32_t TDispMetrics::ScaleI(float X) const {

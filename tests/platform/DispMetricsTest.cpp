@@ -85,6 +85,31 @@ TEST_F(DispMetricsTest, TrueDensityIsKeptUnclampedAndSetsDragThreshold) {
   EXPECT_EQ(DragThreshold, 2);
 }
 
+TEST_F(DispMetricsTest, NewObjectLeavesDragThresholdAlone) {
+  TDispMetrics shared;
+  shared.SetPPI(192, 288);
+  ASSERT_EQ(DragThreshold, 6);
+  TDispMetrics late;  // a form's own, or one made lazily after start-up
+  EXPECT_EQ(late.PPI, 96);
+  EXPECT_EQ(DragThreshold, 6);
+  auto* heap = new TDispMetrics;
+  delete heap;
+  EXPECT_EQ(DragThreshold, 6);
+}
+
+TEST_F(DispMetricsTest, MainDisplayMetricsIs96UntilRegistered) {
+  EXPECT_EQ(MainDisplayMetrics().PPI, 96);
+  EXPECT_EQ(MainDisplayMetrics().LineWidth, 1);
+  TDispMetrics main;
+  PPIFlags = 1;
+  main.SetPPI(192, 192);
+  SetMainDisplayMetrics(&main);
+  EXPECT_EQ(&MainDisplayMetrics(), &main);
+  EXPECT_EQ(MainDisplayMetrics().LineWidth, 2);
+  SetMainDisplayMetrics(nullptr);
+  EXPECT_EQ(MainDisplayMetrics().PPI, 96);
+}
+
 TEST_F(DispMetricsTest, ScaleIFloors) {
   TDispMetrics m;
   m.SetPPI(144, 96);
