@@ -214,7 +214,7 @@ void DrawLegacyFrame(int32_t Style, TDIB& s, const TRect& R, const TBevelColors&
       Fill(s, r0, Px(b.Base));
       break;
     case 10: {  // FS_FlatBorder
-      int32_t lw = s.Metrics() ? std::max(1, s.Metrics()->LineWidth) : 1;
+      int32_t lw = std::max(1, MainDisplayMetrics().LineWidth);
       s.FrameRect(r0, kBlack, 256, lw);
       TRect r1 = Inset(r0, lw);
       if (!Down) {

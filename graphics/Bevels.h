@@ -29,8 +29,8 @@ void DrawBorder(TQuickBorderStyle Style, TDIB& Surface, const TRect& R, const TB
 void DrawBorderOnDC(TQuickBorderStyle Style, void* DC, const TRect& R, const TBevelColors& Bevel);
 
 // Legacy frame styles (values of TBtnFrameStyle): FS_Gol3D 2 to FS_GolFlatOld 13; other values
-// draw nothing. Down is the pressed look. FS_FlatBorder takes its line width from the surface's
-// metrics (1 without).
+// draw nothing. Down is the pressed look. FS_FlatBorder takes its line width from the main display
+// metrics (MainDisplayMetrics), whatever metrics the surface carries.
 void DrawLegacyFrame(int32_t Style, TDIB& Surface, const TRect& R, const TBevelColors& Bevel, bool Down);
 
 }  // namespace rz

@@ -108,13 +108,34 @@ TEST(LegacyFrames, RaisedPlainAndGlass2) {
   EXPECT_EQ(d.GetPixel(5, 5), 0xFF000000u);
   EXPECT_EQ(d.GetPixel(4, 4), Px(b.Base));
   EXPECT_EQ(d.GetPixel(2, 2), 0xFF000000u);
-  // FS_FlatBorder takes its line width from the metrics.
-  TDispMetrics m;
-  m.LineWidth = 2;
-  TDIB e(10, 10, 32);
-  e.SetMetrics(&m);
-  DrawLegacyFrame(10, e, e.ClientRect(), b, false);
-  EXPECT_EQ(e.GetPixel(1, 5), 0xFF000000u);
-  EXPECT_EQ(e.GetPixel(2, 5), Px(b.BevelShade(1.4f)));
-  EXPECT_EQ(e.GetPixel(5, 5), Px(b.Base));
+}
+
+// FS_FlatBorder takes its line width from the main display metrics, not from the surface: a
+// surface without metrics (or with other ones) still draws the main metrics' lines.
+TEST(LegacyFrames, FlatBorderWidthFromMainMetrics) {
+  TBevelColors b = Set();
+  TDispMetrics main, other;
+  main.LineWidth = 2;
+  other.LineWidth = 3;
+  struct Case { const TDispMetrics* surface; } cases[] = {{nullptr}, {&other}, {&main}};
+  SetMainDisplayMetrics(&main);
+  for (const Case& c : cases) {
+    TDIB e(10, 10, 32);
+    e.SetMetrics(c.surface);
+    DrawLegacyFrame(10, e, e.ClientRect(), b, false);
+    EXPECT_EQ(e.GetPixel(1, 5), 0xFF000000u);
+    EXPECT_EQ(e.GetPixel(2, 5), Px(b.BevelShade(1.4f)));
+    EXPECT_EQ(e.GetPixel(3, 5), Px(b.BevelShade(1.4f)));
+    EXPECT_EQ(e.GetPixel(4, 5), Px(b.Base));
+    DrawLegacyFrame(10, e, e.ClientRect(), b, true);
+    EXPECT_EQ(e.GetPixel(1, 5), 0xFF000000u);
+    EXPECT_EQ(e.GetPixel(3, 5), Px(b.Dark));
+    EXPECT_EQ(e.GetPixel(4, 5), Px(b.Base));
+  }
+  SetMainDisplayMetrics(nullptr);
+  TDIB f(10, 10, 32);
+  f.SetMetrics(&main);
+  DrawLegacyFrame(10, f, f.ClientRect(), b, false);
+  EXPECT_EQ(f.GetPixel(1, 5), Px(b.BevelShade(1.4f)));  // one-pixel lines at 96 PPI
+  EXPECT_EQ(f.GetPixel(2, 5), Px(b.Base));
 }
