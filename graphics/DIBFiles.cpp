@@ -290,8 +290,10 @@ void TDIB::LoadFromTgaStream(TByteStream& f) {
   SetSize(width, height, bits);
   std::memset(FBuffer, 0, size_t(FImage->PixelSize));
   if (type == 2) {
+    // Descriptor bit 5: the first row in the file is the top row (else the bottom one).
+    const bool topFirst = (h[17] & 0x20) != 0;
     for (int32_t i = 0; i < height; ++i)
-      if (f.Read(FBuffer + (height - 1 - i) * FWidthBytes, row) != row) {
+      if (f.Read(FBuffer + (topFirst ? i : height - 1 - i) * FWidthBytes, row) != row) {
         Changed();
         throw EInOutError("Read beyond end of file");
       }

@@ -581,6 +581,35 @@ TEST(Tga, ReadsBottomUpRowsUnchanged) {
   EXPECT_THROW(d.LoadFromTgaFile(p), EInOutError);
 }
 
+// Descriptor bit 5 puts the file's first row at the top; the other bits (alpha depth, and the
+// right-to-left bit 4 that nothing here writes) leave the bottom-up order.
+TEST(Tga, OriginBitDecidesRowOrder) {
+  struct Case { uint8_t descriptor; bool topFirst; } cases[] = {
+      {0x00, false}, {0x08, false}, {0x20, true}, {0x28, true}, {0x10, false}};
+  for (const Case& c : cases) {
+    Bytes f(18, 0);
+    f[2] = 2, f[12] = 1, f[14] = 3, f[16] = 24, f[17] = c.descriptor;
+    f.insert(f.end(), {1, 1, 1, 2, 2, 2, 3, 3, 3});  // rows in file order
+    TMemoryByteStream s(f);
+    TDIB d;
+    d.LoadFromTgaStream(s);
+    ASSERT_EQ(d.Height(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+      int32_t y = c.topFirst ? i : 2 - i;
+      EXPECT_EQ(d.GetPixel(0, y), 0x010101u * uint32_t(i + 1)) << int(c.descriptor) << " row " << i;
+    }
+  }
+  // A short top-first file keeps the top rows it held.
+  Bytes f(18, 0);
+  f[2] = 2, f[12] = 1, f[14] = 3, f[16] = 24, f[17] = 0x20;
+  f.insert(f.end(), {7, 7, 7});
+  TMemoryByteStream s(f);
+  TDIB d;
+  EXPECT_THROW(d.LoadFromTgaStream(s), EInOutError);
+  EXPECT_EQ(d.GetPixel(0, 0), 0x070707u);
+  EXPECT_EQ(d.GetPixel(0, 2), 0u);
+}
+
 // ---------------------------------------------------------------- palettes, clipboard, list
 
 TEST(Palettes, SharedByEqualColours) {
