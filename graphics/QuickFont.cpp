@@ -263,12 +263,18 @@ std::u16string FindSystemFace(const std::vector<TSystemFontRecord>& Table, const
 std::u16string ResolveFontFile(const std::string& FileName) {
   std::string n = FileName;
   if (!HasExtension(n)) n += ".ttf";
-  const std::u16string name = Utf8ToUtf16(n);
-  if (HasFolder(n)) return name;
+  std::u16string name = Utf8ToUtf16(n);
   const auto& folders = Unit().Folders;
-  if (folders.empty()) return name;
-  std::u16string candidate = folders.front() + name;
-  if (PlatformFileExists(candidate)) return candidate;
+  std::u16string candidate;
+  if (HasFolder(n)) {
+    candidate = name;
+    // A folder that does not hold the file (a project made on another machine): the file name
+    // is looked for in the font folders.
+    name = Utf8ToUtf16(n.substr(n.find_last_of("\\/:") + 1));
+  } else if (!folders.empty()) {
+    candidate = folders.front() + name;
+  }
+  if (folders.empty() || name.empty() || PlatformFileExists(candidate)) return candidate.empty() ? name : candidate;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     candidate = *it + name;
     if (PlatformFileExists(candidate)) return candidate;

@@ -124,6 +124,29 @@ TEST_F(QuickFonts, NamesResolveThroughPresetsTheSystemTableAndTheFolders) {
   EXPECT_EQ(f.FileName(), ArtworkFolder() + u"QVGlyphsEx.qvfont");
 }
 
+// A name with a folder is used as it is when the file is there; otherwise its file name is
+// looked for in the font folders, last to first, and the system fonts folder stays when none
+// holds it.
+TEST_F(QuickFonts, NamesWithAMissingFolderFallBackToTheFontFolders) {
+  Install("tahoma.ttf");
+  Install("OpenSans-CondLight.ttf");  // in both folders: the last folder wins
+  const std::string there = Sys.string() + "/tahoma.ttf";
+  struct Case { std::string name; std::u16string want; } cases[] = {
+      {there, Utf8ToUtf16(there)},
+      {"/no/such/folder/tahoma.ttf", SysFolder() + u"tahoma.ttf"},
+      {"C:\\Old Machine\\Fonts\\tahoma", SysFolder() + u"tahoma.ttf"},
+      {"/no/such/folder/OpenSans-CondLight.ttf", ArtworkFolder() + u"OpenSans-CondLight.ttf"},
+      {"D:QVGlyphsEx.qvfont", ArtworkFolder() + u"QVGlyphsEx.qvfont"},
+      {"/no/such/folder/nowhere.otf", SysFolder() + u"nowhere.otf"},
+  };
+  for (const Case& c : cases) {
+    TQuickFont f;
+    f.SetName(c.name);
+    EXPECT_EQ(f.FileName(), c.want) << c.name;
+    EXPECT_EQ(ResolveFontFile(c.name), c.want) << c.name;
+  }
+}
+
 TEST(SystemFontTable, ParsingRegistryValues) {
   struct { const char16_t* Name; const char16_t* Data; std::vector<std::pair<std::string, uint8_t>> Want; } rows[] = {
       {u"Tahoma (TrueType)", u"tahoma.ttf", {{"Tahoma", 0}}},
