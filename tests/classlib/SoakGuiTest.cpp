@@ -119,16 +119,20 @@ void OneForm(HWND Host) {
 
 }  // namespace
 
-TEST(SoakTest, ThousandLargeFormsLeaveNothingBehind) {
+// The counts are exact, so a few dozen forms show any leak of one object per form; the long
+// run (RZ_SOAK) is for slow growth of memory.
+constexpr int kForms = RZ_SOAK ? 1000 : 30;
+
+TEST(SoakTest, ManyLargeFormsLeaveNothingBehind) {
   HWND host = rzt::MakeHostWindow(640, 480);
   // Warm up: first-use allocations (class registrations, caches, the screen's cursors).
   for (int i = 0; i < 20; ++i) OneForm(host);
   Counts before = Measure();
-  for (int i = 0; i < 1000; ++i) OneForm(host);
+  for (int i = 0; i < kForms; ++i) OneForm(host);
   Counts after = Measure();
-  std::printf("soak: windows %d -> %d, GDI handles %d -> %d, GetGuiResources GDI %lu -> %lu, USER %lu -> %lu, "
+  std::printf("soak: %d forms, windows %d -> %d, GDI handles %d -> %d, GetGuiResources GDI %lu -> %lu, USER %lu -> %lu, "
               "live C++ blocks %lld -> %lld, commit bytes %zu -> %zu\n",
-              before.windows, after.windows, before.gdiHandles, after.gdiHandles, static_cast<unsigned long>(before.gdi),
+              kForms, before.windows, after.windows, before.gdiHandles, after.gdiHandles, static_cast<unsigned long>(before.gdi),
               static_cast<unsigned long>(after.gdi), static_cast<unsigned long>(before.user),
               static_cast<unsigned long>(after.user), before.blocks, after.blocks, before.commit, after.commit);
   EXPECT_EQ(after.windows, before.windows);
@@ -136,8 +140,8 @@ TEST(SoakTest, ThousandLargeFormsLeaveNothingBehind) {
   EXPECT_EQ(after.gdi, before.gdi);
   EXPECT_EQ(after.user, before.user);
   EXPECT_EQ(after.blocks, before.blocks);
-  // Heap pages may stay committed; a leak of one small object per control would be 300 000
-  // objects, far above this bound.
+  // Heap pages may stay committed; at the long size a leak of one small object per control
+  // would be 300 000 objects, far above this bound (the block count catches it at any size).
   EXPECT_LT(after.commit, before.commit + 2 * 1024 * 1024);
   DestroyWindow(host);
 }

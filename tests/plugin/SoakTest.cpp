@@ -90,7 +90,8 @@ TEST(Soak, SaveLoadCyclesOfAFullNotebook) {
   }
   p->HandleParam(0, 42, 0x11);
   const uint64_t before = Checksum(*p);
-  const int cycles = Sanitized() ? 100 : 1000;
+  // Each cycle moves a 13 MB state both ways: forty show a lost or leaked state.
+  const int cycles = RZ_SOAK ? (Sanitized() ? 100 : 1000) : 40;
   long mem0 = 0;
   int fd0 = 0;
   size_t bytes = 0;
