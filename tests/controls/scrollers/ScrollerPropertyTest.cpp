@@ -17,13 +17,8 @@ namespace {
 
 using test::FakeScrollerHost;
 
-#ifdef RZ_SOAK
-constexpr int kSequences = 400;
-constexpr int kSteps = 5000;
-#else
-constexpr int kSequences = 40;
-constexpr int kSteps = 600;
-#endif
+constexpr int kSequences = RZ_SOAK ? 400 : 40;
+constexpr int kSteps = RZ_SOAK ? 5000 : 600;
 
 class Runner {
  public:
