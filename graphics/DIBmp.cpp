@@ -617,6 +617,17 @@ void ReleaseTempDIB(TDIB* Surface) {
   Surface->SetClipRect(r);
 }
 
+void EmptyTempDIBPool() {
+  auto& items = Pool().Items;
+  items.erase(std::remove_if(items.begin(), items.end(),
+                             [](TDIB* d) {
+                               if (d->ClipRect().Left != kFree) return false;
+                               delete d;
+                               return true;
+                             }),
+              items.end());
+}
+
 // ---------------------------------------------------------------- coverage curves
 
 const int32_t* CoverageCurve(int32_t K) {

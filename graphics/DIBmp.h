@@ -394,6 +394,8 @@ class TDIBmp : public TDIB {
 // --- scratch pool: 32-bit surfaces that paint without allocating in the steady state
 TDIB* AcquireTempDIB(int32_t Width, int32_t Height, bool MemoryImage = true);
 void ReleaseTempDIB(TDIB* Surface);
+// Destroys the free surfaces of the pool (after a density change); ones in use stay valid.
+void EmptyTempDIBPool();
 
 // Coverage curve k (0..3) of FillRectF: 257 entries.
 const int32_t* CoverageCurve(int32_t K);

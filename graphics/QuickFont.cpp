@@ -57,6 +57,7 @@ struct TFontUnit {
   bool SystemRead = false;
   std::vector<std::unique_ptr<TQuickFont>> Presets;
   void (*MissingHandler)() = nullptr;
+  std::vector<void (*)()> UnloadHooks;
   // Every live descriptor, so that font objects never outlive the library that made them.
   std::unordered_set<TQuickFont*> Live;
 };
@@ -285,6 +286,11 @@ std::u16string ResolveFontFile(const std::string& FileName) {
 const std::vector<std::u16string>& FontFolders() { return Unit().Folders; }
 const std::vector<TSystemFontRecord>& SystemFontTable() { return Unit().System; }
 bool FontLibraryLoaded() { return Unit().Loaded; }
+const TFontCacheEntries& FontLibraryEntries() { return Unit().Lib; }
+void AddFontLibraryUnloadHook(void (*Hook)()) {
+  auto& h = RawUnit().UnloadHooks;
+  if (Hook && std::find(h.begin(), h.end(), Hook) == h.end()) h.push_back(Hook);
+}
 
 void SetFontFolders(std::vector<std::u16string> Folders) {
   Unit();
@@ -303,10 +309,14 @@ namespace {
 void DropAllFontObjects() {
   for (TQuickFont* f : RawUnit().Live) TQuickFontAccess::DropFontObject(*f);
 }
+void RunUnloadHooks() {
+  for (auto* h : RawUnit().UnloadHooks) h();
+}
 }  // namespace
 
 void SetFontLibraryForTests(const TFontCacheEntries* Entries) {
   TFontUnit& u = Unit();
+  RunUnloadHooks();
   DropAllFontObjects();  // they belong to the old library
   u.Presets.clear();
   u.Lib = Entries ? *Entries : TFontCacheEntries{};
@@ -318,6 +328,7 @@ void SetFontLibraryMissingHandler(void (*Handler)()) { RawUnit().MissingHandler 
 void FinalizeQuickFonts() {
   TFontUnit& u = RawUnit();
   if (!u.Started) return;
+  RunUnloadHooks();
   u.Presets.clear();
   DropAllFontObjects();
   PlatformFreeFontLibrary(u.Module);

@@ -185,6 +185,12 @@ const std::vector<std::u16string>& FontFolders();
 const std::vector<TSystemFontRecord>& SystemFontTable();
 // Whether the library was loaded.
 bool FontLibraryLoaded();
+// The loaded library's entries (all null without it); starts the unit.
+const fontcache::TFontCacheEntries& FontLibraryEntries();
+// Hooks run just before the library is released or replaced (FinalizeQuickFonts,
+// SetFontLibraryForTests), so that objects it made, such as the animation clock, are given back
+// while its code is still loaded. A hook is added once however often it is passed.
+void AddFontLibraryUnloadHook(void (*Hook)());
 
 // Test and start-up seams: replace the folders or the system table and build the presets again.
 void SetFontFolders(std::vector<std::u16string> Folders);
