@@ -8,6 +8,7 @@
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
 #include "graphics/DIBmp.h"
+#include "graphics/QuickFont.h"
 
 namespace rz {
 namespace {
@@ -40,6 +41,9 @@ class DispMetricsTest : public ::testing::Test {
     CursorsPPI = 0, PPIFlags = 0, DragThreshold = 2;
     SettingsHooks() = TSettingsHooks{};
     SetDispPlatform(&P);
+    // Start-up starts the font unit; a program without the font DLL beside it must not stop
+    // at the missing-library box.
+    SetFontLibraryMissingHandler([] {});
   }
   void TearDown() override {
     FinalizeDispMetrics();
