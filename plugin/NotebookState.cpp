@@ -1,5 +1,6 @@
 #include "plugin/NotebookState.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -14,8 +15,10 @@ namespace {
 // allocated in one go.
 constexpr uint32_t kSlice = 1u << 16;
 constexpr int64_t kTrustedReserve = 1 << 20;
-// Writes are batched up to this size.
+// Writes are batched up to this size; blocks of kDirect bytes or more go straight to the stream,
+// since copying a page into the batch first would double the work of a save.
 constexpr size_t kWriteBatch = 1u << 20;
+constexpr size_t kDirect = 4096;
 
 class TWriter {
  public:
@@ -23,7 +26,8 @@ class TWriter {
   void Bytes(const void* P, size_t N) {
     const uint8_t* b = static_cast<const uint8_t*>(P);
     while (N && FOk) {
-      if (FBuf.empty() && N >= kWriteBatch) {  // big text: straight through
+      if (N >= kDirect) {  // big text: straight through, after what is batched
+        Flush();
         size_t n = std::min<size_t>(N, 0x7FFFFFFF);
         Put(b, n);
         b += n;
@@ -75,10 +79,10 @@ bool ReadFull(IStateStream& S, void* P, uint32_t N) {
 
 bool ReadInt32(IStateStream& S, int32_t& V) { return ReadFull(S, &V, 4); }
 
-// Reads a counted string into Out (reusing its memory), or past it when Out is null. False when
-// cut short or bad; Out is then empty.
+// Reads a counted string into Out (reusing its memory and, where it reaches, its old contents as
+// space to read into, so nothing is zeroed first), or past it when Out is null. False when cut
+// short or bad; Out is then empty.
 bool ReadCounted(IStateStream& S, std::u16string* Out) {
-  if (Out) Out->clear();
   uint8_t len8 = 0;
   if (!ReadFull(S, &len8, 1)) return false;
   int64_t len = len8;
@@ -87,22 +91,33 @@ bool ReadCounted(IStateStream& S, std::u16string* Out) {
     if (!ReadInt32(S, l32) || l32 < 0) return false;
     len = l32;
   }
-  // Up to a bound the claimed length is believed, to read ordinary pages in one allocation.
-  if (Out) Out->reserve(static_cast<size_t>(std::min<int64_t>(len, kTrustedReserve)));
-  char16_t scratch[1024];
-  while (len > 0) {
-    uint32_t slice = static_cast<uint32_t>(std::min<int64_t>(len, Out ? kSlice : 1024));
-    if (Out) {
-      size_t at = Out->size();
-      Out->resize(at + slice);
-      if (!ReadFull(S, Out->data() + at, slice * 2)) {
-        Out->clear();
-        return false;
-      }
-    } else if (!ReadFull(S, scratch, slice * 2)) {
+  if (!Out) {
+    char16_t scratch[1024];
+    while (len > 0) {
+      uint32_t slice = static_cast<uint32_t>(std::min<int64_t>(len, 1024));
+      if (!ReadFull(S, scratch, slice * 2)) return false;
+      len -= slice;
+    }
+    return true;
+  }
+  // Up to a bound the claimed length is believed, to read ordinary pages in one allocation and
+  // one read; beyond it memory grows only with bytes the stream really delivered.
+  size_t first = static_cast<size_t>(std::min<int64_t>(len, kTrustedReserve));
+  if (Out->size() > first) Out->resize(first);
+  else if (Out->size() < first) {
+    Out->reserve(first);
+    Out->resize(first);
+  }
+  size_t at = 0;
+  for (size_t slice = first; slice > 0;) {
+    if (!ReadFull(S, Out->data() + at, static_cast<uint32_t>(slice * 2))) {
+      Out->clear();
       return false;
     }
-    len -= slice;
+    at += slice;
+    len -= static_cast<int64_t>(slice);
+    slice = static_cast<size_t>(std::min<int64_t>(len, kSlice));
+    if (slice) Out->resize(at + slice);
   }
   return true;
 }
@@ -132,34 +147,47 @@ bool WriteNotebookState(IStateStream& S, const TNotebookPages& Pages, int32_t Cu
   return w.Flush();
 }
 
-TNotebookLoad ReadNotebookState(IStateStream& S, TNotebookPages* Recycle) {
-  TNotebookLoad r;
-  if (Recycle) {
-    r.Pages = std::move(*Recycle);
-    for (auto& p : r.Pages) p.clear();
-  }
+namespace {
+
+// Reads the items after the header into R, marking in Got the pages read whole.
+void ReadEntries(IStateStream& S, TNotebookLoad& R, std::array<bool, kPageCount + 1>& Got) {
   int32_t v = 0;
-  if (!ReadInt32(S, v)) return r;
-  r.Version = v;
-  if (!ReadInt32(S, v)) return r;
-  r.CurrentPage = v;
+  if (!ReadInt32(S, v)) return;
+  R.Version = v;
+  if (!ReadInt32(S, v)) return;
+  R.CurrentPage = v;
   int32_t n = 0;
   while (ReadInt32(S, n)) {
     if (n < 0) {
       uint8_t e = 0;
       if (ReadFull(S, &e, 1)) {
-        r.Editing = e != 0;
-        r.Complete = true;
+        R.Editing = e != 0;
+        R.Complete = true;
       }
-      return r;
+      return;
     }
     if (n >= 1 && n <= kPageCount) {
-      if (!ReadCounted(S, &r.Pages[n])) return r;
+      Got[n] = false;
+      if (!ReadCounted(S, &R.Pages[n])) return;
+      Got[n] = true;
     } else {
-      ++r.SkippedEntries;
-      if (!ReadCounted(S, nullptr)) return r;
+      ++R.SkippedEntries;
+      if (!ReadCounted(S, nullptr)) return;
     }
   }
+}
+
+}  // namespace
+
+TNotebookLoad ReadNotebookState(IStateStream& S, TNotebookPages* Recycle) {
+  TNotebookLoad r;
+  // Recycled pages keep their contents while reading, as space to read into; whatever the
+  // stream did not deliver is emptied afterwards.
+  if (Recycle) r.Pages = std::move(*Recycle);
+  std::array<bool, kPageCount + 1> got{};
+  ReadEntries(S, r, got);
+  for (int32_t n = 0; n <= kPageCount; ++n)
+    if (!got[n]) r.Pages[n].clear();
   return r;
 }
 

@@ -62,6 +62,25 @@ class TSinkStream : public IStateStream {
   std::vector<uint8_t> FData;
 };
 
+// A host stream over bytes already there, as memcpy's source is (a copy of the bytes per load
+// would be the benchmark's work, not the plug-in's).
+class TSourceStream : public IStateStream {
+ public:
+  explicit TSourceStream(const std::vector<uint8_t>& Data) : FData(Data) {}
+  uint32_t Read(void* B, uint32_t C) override {
+    size_t n = std::min<size_t>(C, FData.size() - FPos);
+    std::memcpy(B, FData.data() + FPos, n);
+    FPos += n;
+    return static_cast<uint32_t>(n);
+  }
+  uint32_t Write(const void*, uint32_t) override { return 0; }
+  void Rewind() { FPos = 0; }
+
+ private:
+  const std::vector<uint8_t>& FData;
+  size_t FPos = 0;
+};
+
 void BM_Save(benchmark::State& st) {
   TTestPlug* p = FullNotebook();
   TSinkStream s(SavedBytes().size());
@@ -88,8 +107,9 @@ void BM_SaveIntoGrowingStream(benchmark::State& st) {
 void BM_Load(benchmark::State& st) {
   TTestPlug* p = FullNotebook();
   std::vector<uint8_t> bytes = SavedBytes();
+  TSourceStream s(bytes);
   for (auto _ : st) {
-    TMemoryStateStream s(bytes);
+    s.Rewind();
     p->SaveLoadState(s, false);
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes.size()));

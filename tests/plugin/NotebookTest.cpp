@@ -269,6 +269,30 @@ TEST_F(NotebookTest, EveryTruncationOfASavedStateLoadsWhatCameBefore) {
   }
 }
 
+TEST_F(NotebookTest, LoadOverOldPagesGivesWhatAFreshInstanceLoads) {
+  // The load reads into the old pages' memory: nothing of their old text may survive, whether
+  // the new text is longer, shorter, absent or cut short.
+  Bytes state = B().I32(0).I32(4).I32(2).Counted(u"short").I32(3).Counted(std::u16string(700, u'L'))
+                    .I32(4).Counted(std::u16string(300, u'm')).I32(-1).U8(1).V;
+  auto fill = [&] {
+    for (int n = 1; n <= 100; ++n) {
+      Param(n, 0x11);
+      Type(std::u16string(static_cast<size_t>(n % 3 == 0 ? 40 : 500), static_cast<char16_t>(u'a' + n % 26)));
+    }
+  };
+  for (size_t cut = 0; cut <= state.size(); ++cut) {
+    Bytes part(state.begin(), state.begin() + static_cast<ptrdiff_t>(cut));
+    Renew();
+    Load(part);
+    TNotebookPages fresh;
+    for (int n = 1; n <= 100; ++n) fresh[n] = Plug->Page(n);
+    fill();
+    Load(part);
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    for (int n = 1; n <= 100; ++n) EXPECT_EQ(Plug->Page(n), fresh[n]) << n;
+  }
+}
+
 TEST_F(NotebookTest, EmptyStreamLoadLeavesAnEmptyWorkingNotebook) {
   Load({});
   EXPECT_TRUE(Plug->Page(1).empty());
