@@ -17,6 +17,13 @@ uint32_t Pixel(TColor C) { return ColorToPixel(C); }
 
 bool IsSoberOutline(uint8_t S) { return S >= FS_SoberOutline && S <= FS_SoberOutlineFill; }
 
+void DrawGlyphOf(TDIB& S, const TBtnLook& L, const TRect& D) {
+  if (L.DrawGlyph)
+    L.DrawGlyph(L.DrawGlyphData, S, D);
+  else
+    BtnDrawGlyph(S, L, D);
+}
+
 }  // namespace
 
 const TDispMetrics& TBtnLook::M() const { return Metrics ? *Metrics : kDefaultMetrics; }
@@ -244,7 +251,7 @@ void PaintButton(TDIB& S, const TBtnLook& L, const TRect& R0) {
     DrawLegacyFrame(L.Style, S, R, L.BevelColors, L.Down);
     if (L.Style == FS_Bitmap) {
       // An image button: its frame at the top-left corner, nothing else.
-      BtnDrawGlyph(S, L, R);
+      DrawGlyphOf(S, L, R);
       return;
     }
     C = TRectD{double(R.Left), double(R.Top), double(R.Right), double(R.Bottom)};
@@ -255,7 +262,7 @@ void PaintButton(TDIB& S, const TBtnLook& L, const TRect& R0) {
   // 3. Glyph.
   const TRect G = BtnGlyphRect(TRect{RoundEven(C.Left), RoundEven(C.Top), RoundEven(C.Right), RoundEven(C.Bottom)},
                                L.GlyphWidth, L.GlyphHeight, L.Spacing, L.TextAlign);
-  BtnDrawGlyph(S, L, G);
+  DrawGlyphOf(S, L, G);
   // 4.
   TRectD C0 = C;
   // 5. Arrow set-up.

@@ -57,6 +57,9 @@ struct TBtnLook {
   // When set, called instead of the built-in caption drawing.
   void (*PaintCaption)(void* Data) = nullptr;
   void* PaintCaptionData = nullptr;
+  // When set, draws the glyph frame instead of BtnDrawGlyph (a button's virtual DrawGlyph).
+  void (*DrawGlyph)(void* Data, TDIB& Surface, const TRect& D) = nullptr;
+  void* DrawGlyphData = nullptr;
 
   bool Has(TTransBtnOptions O) const { return (Options & O) != 0; }
   bool IsVector() const { return Style >= FS_VectorTransparent; }
