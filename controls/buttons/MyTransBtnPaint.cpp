@@ -100,7 +100,9 @@ void BtnDrawGlyph(TDIB& S, const TBtnLook& L, const TRect& D) {
         } else if (amount >= 256) {
           G->DrawAlphaBlend(S, D.Left, D.Top, Sst, 256);
         } else {
-          TDIB* T = AcquireTempDIB(Src.Width(), Src.Height(), true);
+          // A pooled surface that keeps its pixels (not a memory image, which the pool frees on
+          // release), so an animated cross-fade allocates nothing frame after frame.
+          TDIB* T = AcquireTempDIB(Src.Width(), Src.Height(), false);
           G->DrawComposite(*G, Sst.Left, Sst.Top, *T, 0, 0, Src, 0, 255 - amount, 255);
           T->DrawAlphaBlend(S, D.Left, D.Top, TRect{0, 0, Src.Width(), Src.Height()}, 256);
           ReleaseTempDIB(T);
@@ -372,7 +374,7 @@ void BtnPopupAnchor(const TBtnLook& L, int32_t Width, int32_t Height, TPopupAlig
 }
 
 bool BtnShapeHitTest(const TBtnLook& L, int32_t Width, int32_t Height, int32_t X, int32_t Y) {
-  TDIB* T = AcquireTempDIB(std::max(Width, 1), std::max(Height, 1), true);
+  TDIB* T = AcquireTempDIB(std::max(Width, 1), std::max(Height, 1), false);  // kept by the pool
   TFrameParams P = BtnFillFrameParams(L, TRect{0, 0, Width, Height});
   const bool hit = ShapeHitTest(P, *T, float(X), float(Y));
   ReleaseTempDIB(T);
