@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "controls/memo/QuickMemoLayout.h"
 #include "controls/memo/QuickMemoModel.h"
+#include "libs/fontcache/QuickFontCache.h"
+#include "libs/fontcache/TextLayout.h"
 
 namespace {
 
@@ -135,7 +138,139 @@ void BM_Paste(benchmark::State& state) {
   }
 }
 
+// --- typing into a word-wrapped page, with the layout
+
+// The font library's text request on Open Sans when it is installed; otherwise its layout code
+// over fixed advances, so the benchmark runs everywhere.
+class PageLayout : public IQuickMemoTextLayout {
+ public:
+  PageLayout() {
+    fontcache::TQFFontRecord rec;
+    rec.Height = 16;
+    FFont = fontcache::StaticFontCacheEntries().AcquireFont("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf", &rec);
+  }
+  ~PageLayout() override {
+    if (FFont) FFont->Release();
+  }
+  bool RealFont() const { return FFont != nullptr; }
+  void Layout(const char16_t* Text, size_t Length, TQuickMemoRect& Rect, uint32_t Flags, float* Positions) override {
+    FText.assign(Text, Length);
+    if (FFont) {
+      fontcache::TQFTextRequest q{};
+      q.Left = Rect.Left, q.Top = Rect.Top, q.Right = Rect.Right, q.Bottom = Rect.Bottom;
+      q.Text = FText.c_str();
+      q.Options = Flags | fontcache::kFillPositions | fontcache::kMeasureOnly;
+      q.YSpacing = 1;
+      q.MaxXSpacing = 8;
+      q.Positions = Positions;
+      FFont->TextRequest(&q);
+      Rect = {q.Left, q.Top, q.Right, q.Bottom};
+      return;
+    }
+    fontcache::TLayoutInput in;
+    in.Text = FText.data();
+    in.Length = Length;
+    in.Left = Rect.Left, in.Top = Rect.Top, in.Right = Rect.Right, in.Bottom = Rect.Bottom;
+    in.Options = Flags;
+    fontcache::LayoutText(FFixed, in, FOut);
+    std::memcpy(Positions, FOut.Positions.data(), FOut.Positions.size() * sizeof(float));
+    Rect = {FOut.Left, FOut.Top, FOut.Right, FOut.Bottom};
+  }
+
+ private:
+  struct Fixed : fontcache::TLayoutFont {
+    Fixed() { Baseline = 13, LineHeight = 18, CapHeight = 11; }
+    int Glyph(uint32_t Cp) const override { return static_cast<int>(Cp); }
+    double Advance(int G, uint8_t) const override { return 5 + G % 5; }
+    double Kerning(int, int, uint8_t) const override { return 0; }
+    bool Ink(int, uint8_t, double&, double&, double&, double&) const override { return false; }
+  } FFixed;
+  fontcache::IQFFont* FFont = nullptr;
+  std::u16string FText;
+  fontcache::TLayoutResult FOut;
+};
+
+// A page of paragraphs of 200 to 3000 code units, so most of it wraps.
+const std::u16string& WrappedPage() {
+  static const std::u16string text = [] {
+    std::mt19937 rng(11);
+    std::u16string t;
+    t.reserve(kTextUnits);
+    size_t para = 200 + rng() % 2800;
+    while (t.size() < kTextUnits) {
+      size_t w = 1 + rng() % 9;
+      for (size_t i = 0; i < w; ++i) t += static_cast<char16_t>(u'a' + rng() % 26);
+      if (para < w + 1) {
+        t += u'\r';
+        para = 200 + rng() % 2800;
+      } else {
+        t += u' ';
+        para -= w + 1;
+      }
+    }
+    t.resize(kTextUnits);
+    return t;
+  }();
+  return text;
+}
+
+class LaidOutView : public NullView {
+ public:
+  PageLayout Lib;
+  TQuickMemoLayout Lay;
+  TQuickMemoLayoutParams Params() const {
+    TQuickMemoLayoutParams p;
+    p.Client = {0, 0, 760, 1000};
+    p.Flags = QuickMemoLayoutFlags(Model->Options(), 0, Model->EditMode());
+    return p;
+  }
+  TQuickMemoCharPos GetCharPos(int32_t Index) override { return Lay.GetCharPos(Index); }
+  void UpdateLayout() override {
+    const TQuickMemoEditRange e = Model->TakeEdit();
+    Lay.LayoutText(Lib, Model->Text(), Params(), &e);
+    Model->UpdateCaret();
+  }
+};
+
+struct LaidOutFixture {
+  LaidOutView View;
+  TQuickMemoModel Memo{View};
+  LaidOutFixture() {
+    View.Model = &Memo;
+    Memo.SetOptions({qmWordBreak});
+    Memo.SetText(WrappedPage());
+  }
+};
+
+// One typed character in the middle of a word in the middle of the page, with its re-layout.
+void BM_TypeLaidOut(benchmark::State& state) {
+  LaidOutFixture f;
+  int32_t at = f.Memo.Length() / 2;
+  while (f.Memo.Text()[static_cast<size_t>(at)] == u' ' || f.Memo.Text()[static_cast<size_t>(at)] == u'\r') ++at;
+  f.Memo.SetCaret(at);
+  const int full = f.View.Lay.FullLayouts;
+  for (auto _ : state) {
+    f.Memo.KeyPress(u'x');
+    if (f.Memo.Length() > static_cast<int32_t>(kTextUnits) + 4096) {
+      state.PauseTiming();
+      uint16_t key = vk::Back;
+      while (f.Memo.Length() > static_cast<int32_t>(kTextUnits)) f.Memo.KeyDown(key = vk::Back, 0);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["full_layouts"] = f.View.Lay.FullLayouts - full;
+  state.SetLabel(f.View.Lib.RealFont() ? "Open Sans" : "fixed advances");
+}
+
+void BM_FullLayout(benchmark::State& state) {
+  LaidOutFixture f;
+  const TQuickMemoLayoutParams p = f.View.Params();
+  for (auto _ : state) f.View.Lay.LayoutText(f.View.Lib, f.Memo.Text(), p);
+}
+
 BENCHMARK(BM_Memmove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeLaidOut)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullLayout)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_Type)->Arg(kStart)->Arg(kMiddle)->Arg(kEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Delete)->Arg(kStart)->Arg(kMiddle)->Arg(kEnd)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Paste)->Arg(kStart)->Arg(kMiddle)->Arg(kEnd)->Unit(benchmark::kMicrosecond);
@@ -161,6 +296,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
       std::printf("\n");
     }
+    auto type = Times.find("BM_TypeLaidOut"), full = Times.find("BM_FullLayout/iterations:5");
+    if (type != Times.end() && full != Times.end())
+      std::printf("\nOne typed character in a word-wrapped page with its re-layout: %.2f (goal: 20 or less);"
+                  " a full layout: %.2f\n", type->second / anchor->second, full->second / anchor->second);
   }
   std::map<std::string, double> Times;
 };

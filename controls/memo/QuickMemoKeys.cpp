@@ -53,7 +53,7 @@ void TQuickMemoModel::VerticalMove(int32_t Lines) {
   const int64_t lh = std::max(1, FView.LineHeight());
   const double x = double{FDesiredX} - FView.HPos();
   const double y = double{FCaretY} + static_cast<double>(lh / 2) + static_cast<double>(Lines) * lh - FView.VPos();
-  FStrings.Caret = FView.CharAtPoint(ToPixel(x), ToPixel(y));
+  FStrings.Caret = OffPair(FView.CharAtPoint(ToPixel(x), ToPixel(y)));
 }
 
 void TQuickMemoModel::KeyDown(uint16_t& Key, TMemoShift Shift) {
@@ -70,11 +70,13 @@ void TQuickMemoModel::KeyDown(uint16_t& Key, TMemoShift Shift) {
   switch (Key) {
     case vk::Left:
       --caret;
+      if (SplitsPair(caret)) --caret;  // a pair is one character
       if (ctrl) MoveToBoundary(caret, -1, false);
       kind = kMove;
       break;
     case vk::Right:
       ++caret;
+      if (SplitsPair(caret)) ++caret;
       if (ctrl) MoveToBoundary(caret, +1, false);
       kind = kMove;
       break;
@@ -202,6 +204,14 @@ bool TQuickMemoModel::EditMessage(uint32_t Msg) {
     case wm::Clear: return RunCommand(mcClear);
     default: return false;
   }
+}
+
+TQuickMemoCommand TQuickMemoModel::MatchShortcut(uint16_t Key, TMemoShift Shift, bool ClipboardHasText) const {
+  if (FEditMode == qmViewOnly) return mcNone;
+  const TQuickMemoCommand c = FindMemoShortcut(Key, Shift);
+  if (c == mcNone) return mcNone;
+  const TCommandState s = CommandState(c, ClipboardHasText);
+  return s.Enabled && s.Visible ? c : mcNone;
 }
 
 TQuickMemoModel::TCommandState TQuickMemoModel::CommandState(TQuickMemoCommand Command,

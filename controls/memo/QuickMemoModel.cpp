@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace rz {
@@ -26,8 +27,35 @@ int32_t RoundToInt(double V) {
 }
 
 bool IsWordFold(char16_t f) { return (f >= u'0' && f <= u'9') || (f >= u'A' && f <= u'Z'); }
+bool IsHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+// A cut of S to Count code units that would keep half a pair keeps one unit less.
+size_t PairSafeCut(const std::u16string& S, size_t Count) {
+  if (Count > 0 && Count < S.size() && IsHigh(S[Count - 1]) && IsLow(S[Count])) return Count - 1;
+  return Count;
+}
 
 }  // namespace
+
+// --- TQuickMemoEditRange
+
+void TQuickMemoEditRange::Add(size_t EditAt, size_t EditRemoved, size_t EditInserted) {
+  if (Whole) return;
+  if (!Any()) {
+    At = EditAt;
+    Removed = EditRemoved;
+    Inserted = EditInserted;
+    return;
+  }
+  // Recorded: old [At, At + Removed) is now [At, At + Inserted). The union with the new edit
+  // in today's text, then its end mapped back to the old text.
+  const size_t lo = std::min(At, EditAt);
+  const size_t hi = std::max(At + Inserted, EditAt + EditRemoved);
+  const size_t oldHi = hi - Inserted + Removed;
+  Removed = oldHi - lo;
+  Inserted = hi + EditInserted - EditRemoved - lo;
+  At = lo;
+}
 
 // --- TQuickMemoStrings
 
@@ -54,6 +82,7 @@ TQuickMemoModel::TQuickMemoModel(IQuickMemoView& View) : FView(View) {
 
 void TQuickMemoModel::SetText(const std::u16string& Value) {
   BeginChange();
+  FEdit.Whole = true;
   FStrings.Text = Value;
   NormalizeText(FStrings.Text);
   TruncateText();
@@ -98,12 +127,37 @@ void TQuickMemoModel::NormalizeText(std::u16string& S) const {
 void TQuickMemoModel::TruncateText() {
   size_t limit = static_cast<size_t>(std::max(FMaxLength, 1));
   if (FStrings.Text.size() > limit) {
-    FStrings.Text.resize(limit);
+    const size_t keep = std::max<size_t>(1, PairSafeCut(FStrings.Text, limit));
+    Erase(keep, FStrings.Text.size() - keep);
     ClampCaret();
   }
 }
 
 void TQuickMemoModel::ClampCaret() { FStrings.Caret = ClampI(FStrings.Caret, 0, Length()); }
+
+bool TQuickMemoModel::SplitsPair(int64_t P) const {
+  const auto& t = FStrings.Text;
+  return P > 0 && P < static_cast<int64_t>(t.size()) && IsLow(t[static_cast<size_t>(P)]) &&
+         IsHigh(t[static_cast<size_t>(P - 1)]);
+}
+
+void TQuickMemoModel::Erase(size_t At, size_t Count) {
+  if (Count == 0) return;
+  FStrings.Text.erase(At, Count);
+  FEdit.Add(At, Count, 0);
+}
+
+void TQuickMemoModel::Insert(size_t At, const char16_t* S, size_t Count) {
+  if (Count == 0) return;
+  FStrings.Text.insert(At, S, Count);
+  FEdit.Add(At, 0, Count);
+}
+
+TQuickMemoEditRange TQuickMemoModel::TakeEdit() {
+  TQuickMemoEditRange r = FEdit;
+  FEdit = {};
+  return r;
+}
 
 // --- selection and caret
 
@@ -116,13 +170,13 @@ std::u16string TQuickMemoModel::GetSelText() const {
 
 void TQuickMemoModel::SetCaret(int32_t Index) {
   if (Index == -2) Index = 2147483647;
-  FStrings.Caret = ClampI(Index, 0, Length());
+  FStrings.Caret = OffPair(ClampI(Index, 0, Length()));
   ScrollCaretIntoView();
 }
 
 void TQuickMemoModel::SetSelection(int32_t SelStart, int32_t SelEnd) {
-  FStrings.SelStart = ClampI(SelStart, -1, Length());
-  FStrings.SelEnd = ClampI(SelEnd, -1, Length());
+  FStrings.SelStart = OffPair(ClampI(SelStart, -1, Length()));
+  FStrings.SelEnd = OffPair(ClampI(SelEnd, -1, Length()));
 }
 
 void TQuickMemoModel::SelectAll() {
@@ -146,7 +200,7 @@ void TQuickMemoModel::InsertChar(char16_t C) {
   if (Length() < FMaxLength) {
     if (C == kCR && FOptions.Contains(qmSingleLine)) C = u' ';
     ClampCaret();
-    FStrings.Text.insert(static_cast<size_t>(FStrings.Caret), 1, C);
+    Insert(static_cast<size_t>(FStrings.Caret), &C, 1);
     ++FStrings.Caret;
   }
   ResetBlink();
@@ -164,8 +218,8 @@ void TQuickMemoModel::InsertText(std::u16string S) {
   ClampCaret();
   // Cut what does not fit from the pasted text, never from the memo's own text after the caret.
   size_t room = static_cast<size_t>(std::max<int64_t>(0, int64_t{FMaxLength} - Length()));
-  if (S.size() > room) S.resize(room);
-  FStrings.Text.insert(static_cast<size_t>(FStrings.Caret), S);
+  if (S.size() > room) S.resize(PairSafeCut(S, room));
+  Insert(static_cast<size_t>(FStrings.Caret), S.data(), S.size());
   FStrings.Caret = ClampI(int64_t{FStrings.Caret} + static_cast<int64_t>(S.size()), 0, Length());
   FStrings.SelStart = FStrings.SelEnd = -1;
   EndChange();
@@ -177,7 +231,7 @@ void TQuickMemoModel::DeleteSelection() {
   int32_t lo, hi;
   GetSelRange(lo, hi);
   if (lo >= hi) return;  // an empty selection stays set
-  FStrings.Text.erase(static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
+  Erase(static_cast<size_t>(lo), static_cast<size_t>(hi - lo));
   FStrings.Caret = lo;
   FStrings.SelStart = FStrings.SelEnd = -1;
 }
@@ -191,10 +245,10 @@ void TQuickMemoModel::Backspace(bool Ctrl) {
     DeleteSelection();
   } else if (FStrings.Caret > 0) {
     int32_t e = FStrings.Caret - 1;
-    int32_t s = e;
+    int32_t s = SplitsPair(e) ? e - 1 : e;  // a pair goes whole
     if (Ctrl) MoveToBoundary(s, -1, false);
     s = std::min(s, e);
-    FStrings.Text.erase(static_cast<size_t>(s), static_cast<size_t>(e - s + 1));
+    Erase(static_cast<size_t>(s), static_cast<size_t>(e - s + 1));
     FStrings.Caret = s;
   }
   EndChange();
@@ -216,7 +270,8 @@ void TQuickMemoModel::DeleteForward(bool Ctrl) {
       e = std::max(c, b - 1);
     }
     e = std::min(e, Length() - 1);
-    FStrings.Text.erase(static_cast<size_t>(c), static_cast<size_t>(e - c + 1));
+    if (SplitsPair(e + 1)) ++e;  // a pair goes whole
+    Erase(static_cast<size_t>(c), static_cast<size_t>(e - c + 1));
   }
   EndChange();
 }
@@ -225,6 +280,15 @@ void TQuickMemoModel::Undo() {
   if (!Editable() || !CanUndo()) return;
   BeginChange();
   std::swap(FStrings, FUndoStrings);
+  // The edit is what differs between the two texts.
+  const std::u16string& a = FUndoStrings.Text;
+  const std::u16string& b = FStrings.Text;
+  const size_t m = std::min(a.size(), b.size());
+  size_t p = 0;
+  while (p < m && a[p] == b[p]) ++p;
+  size_t q = 0;
+  while (q < m - p && a[a.size() - 1 - q] == b[b.size() - 1 - q]) ++q;
+  FEdit.Add(p, a.size() - p - q, b.size() - p - q);
   EndChange();
 }
 
@@ -271,7 +335,7 @@ void TQuickMemoModel::ToggleEdit() {
 
 void TQuickMemoModel::CopyToClipboard() {
   if (!HasSelection() || FOptions.Contains(qmPassword)) return;
-  FView.SetClipboardText(GetSelText());
+  FView.SetClipboardText(ToClipboardText(GetSelText()));
 }
 
 void TQuickMemoModel::CutToClipboard() {
@@ -297,11 +361,34 @@ void TQuickMemoModel::ClearSelection() {
 void TQuickMemoModel::PasteFromClipboard() {
   if (!Editable()) return;
   std::u16string s;
-  if (!FView.GetClipboardText(s)) s.clear();
+  // A clipboard that cannot be opened or holds no text changes nothing: the selection stays,
+  // no undo state, no OnChange.
+  if (!FView.GetClipboardText(s)) return;
   // Clipboard text is zero-terminated; whatever follows a zero is not part of it.
   size_t z = s.find(u'\0');
   if (z != std::u16string::npos) s.resize(z);
+  if (s.empty()) return;
   InsertText(std::move(s));
+}
+
+std::u16string TQuickMemoModel::ToClipboardText(const std::u16string& Text) {
+  std::u16string r;
+  r.reserve(Text.size() + Text.size() / 32);
+  for (char16_t c : Text) {
+    r += c;
+    if (c == kCR) r += kLF;
+  }
+  return r;
+}
+
+std::u16string TQuickMemoModel::FromClipboardBlock(const void* Block, size_t Bytes) {
+  if (!Block) return {};
+  const size_t n = Bytes / sizeof(char16_t);
+  std::u16string r(n, u'\0');
+  std::memcpy(r.data(), Block, n * sizeof(char16_t));
+  const size_t z = r.find(u'\0');
+  if (z != std::u16string::npos) r.resize(z);
+  return r;
 }
 
 // --- boundaries

@@ -8,6 +8,7 @@
 // Text assignment, after the view has laid the new text out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -76,6 +77,17 @@ class TQuickMemoOptions {
   uint16_t FBits = 0;
 };
 
+// What changed in the text since the layout last took it: Removed code units at At were
+// replaced by Inserted ones (one range covering every edit since). Whole: anything may have
+// changed (a new text), so everything is laid out again.
+struct TQuickMemoEditRange {
+  bool Whole = false;
+  size_t At = 0, Removed = 0, Inserted = 0;
+  bool Any() const { return Whole || Removed != 0 || Inserted != 0; }
+  // Adds an edit of the current text (after the ones recorded so far).
+  void Add(size_t EditAt, size_t EditRemoved, size_t EditInserted);
+};
+
 // One laid-out character: left and right edge and the top of its line, content coordinates.
 struct TQuickMemoCharPos {
   float Left = 0, Right = 0, Top = 0;
@@ -137,7 +149,10 @@ class IQuickMemoView {
   virtual void DoExit() {}
 
   // --- clipboard (text comes from outside: any content, any length)
+  // False when the clipboard cannot be opened or holds no text.
   virtual bool GetClipboardText(std::u16string& Text) = 0;
+  // Whether the clipboard offers text (the Paste item's state).
+  virtual bool HasClipboardText() { return false; }
   virtual void SetClipboardText(const std::u16string& Text) = 0;
 
   // --- clock, milliseconds
@@ -192,9 +207,10 @@ class TQuickMemoModel {
   bool HasSelection() const { return FStrings.HasSelection(); }
   void GetSelRange(int32_t& Lo, int32_t& Hi) const { FStrings.GetSelRange(Lo, Hi); }
   std::u16string GetSelText() const;
-  // -2 means the end. Clamped; the selection is not touched.
+  // -2 means the end. Clamped (never inside a surrogate pair); the selection is not touched.
   void SetCaret(int32_t Index);
-  // Stores both ends as given, each clamped to -1..Length (for mouse selection).
+  // Stores both ends as given, each clamped to -1..Length and moved off the middle of a
+  // surrogate pair (for mouse selection).
   void SetSelection(int32_t SelStart, int32_t SelEnd);
   void SelectAll();
 
@@ -255,12 +271,31 @@ class TQuickMemoModel {
     bool Enabled = true, Visible = true, Checked = false;
   };
   TCommandState CommandState(TQuickMemoCommand Command, bool ClipboardHasText) const;
+  // The command a shortcut runs, with the items' states as they are now (the platform matches
+  // shortcuts before the memo's own key handling; a disabled or hidden item lets the key
+  // through, so Ctrl+Delete without a selection deletes a word). mcNone in qmViewOnly, where
+  // the memo has no menu.
+  TQuickMemoCommand MatchShortcut(uint16_t Key, TMemoShift Shift, bool ClipboardHasText) const;
+
+  // The text edits since the layout last took them; resets the record.
+  TQuickMemoEditRange TakeEdit();
+  const TQuickMemoEditRange& PendingEdit() const { return FEdit; }
+
+  // Clipboard text in the platform's form: line breaks as CR LF.
+  static std::u16string ToClipboardText(const std::u16string& Text);
+  // Text of a clipboard block of Bytes bytes: at most Bytes / 2 code units, cut at the first
+  // zero (a block is not trusted to hold its terminator).
+  static std::u16string FromClipboardBlock(const void* Block, size_t Bytes);
 
  private:
   void NormalizeText(std::u16string& S) const;
   void TruncateText();
   void ClampCaret();
   void VerticalMove(int32_t Lines);
+  bool SplitsPair(int64_t P) const;
+  int32_t OffPair(int32_t P) const { return SplitsPair(P) ? P + 1 : P; }
+  void Erase(size_t At, size_t Count);
+  void Insert(size_t At, const char16_t* S, size_t Count);
 
   IQuickMemoView& FView;
   TQuickMemoStrings FStrings;
@@ -275,6 +310,7 @@ class TQuickMemoModel {
   float FDesiredX = 0;
   uint32_t FCaretTick = 0;
   int32_t FChangeLock = 0;
+  TQuickMemoEditRange FEdit{true};
 };
 
 }  // namespace rz

@@ -165,6 +165,7 @@ class FixedPitchView : public IQuickMemoView {
     T = Clipboard;
     return true;
   }
+  bool HasClipboardText() override { return ClipboardHasText; }
   void SetClipboardText(const std::u16string& T) override {
     ++ClipboardWrites;
     Clipboard = T;
@@ -176,19 +177,18 @@ class FixedPitchView : public IQuickMemoView {
 
 // What the platform does with a key before and around the memo's own handling: Tab the memo
 // does not ask for moves the focus, Enter and Escape go through the dialog keys, menu
-// shortcuts run their command, the rest is a key-down followed by its character message.
+// shortcuts of enabled, visible items run their command (the states brought up to date first),
+// the rest is a key-down followed by its character message.
 inline void PressKey(TQuickMemoModel& M, FixedPitchView& V, uint16_t Key, TMemoShift Shift, char16_t Ch) {
   if (Key == vk::Tab && !(M.GetDlgCode() & dlgc::WantTab)) {
     V.IsFocused = false;
     return;
   }
   if ((Key == vk::Return || Key == vk::Escape) && M.DialogKey(Key, Shift)) return;
-  if (M.EditMode() != qmViewOnly) {
-    TQuickMemoCommand c = FindMemoShortcut(Key, Shift);
-    if (c != mcNone) {
-      M.RunCommand(c);
-      return;
-    }
+  TQuickMemoCommand c = M.MatchShortcut(Key, Shift, V.HasClipboardText());
+  if (c != mcNone) {
+    M.RunCommand(c);
+    return;
   }
   uint16_t k = Key;
   M.KeyDown(k, Shift);

@@ -106,7 +106,8 @@ std::string RunMemoActions(const uint8_t* Data, size_t Size) {
         v.Clipboard = Str(r, 24);
         v.ClipboardHasText = r.Byte() & 1;
         m.RunCommand(mcPaste);
-        expect = editable ? 1 : 0;
+        // No text on the clipboard, or text that ends at once, changes nothing.
+        expect = editable && v.ClipboardHasText && !v.Clipboard.empty() && v.Clipboard[0] != 0 ? 1 : 0;
         break;
       }
       case 6:

@@ -163,8 +163,8 @@ TEST(QuickMemoKeys, Deleting) {
   });
 }
 
-// With the context menu in place its Clear shortcut owns Ctrl+Delete, so the word deletion is
-// reached only through the key-down handler itself.
+// Ctrl+Delete deletes to the end of the word in the key-down handler; the menu's Clear shortcut
+// takes the key only while there is a selection to clear.
 TEST(QuickMemoKeys, CtrlDeleteWordWithoutTheMenu) {
   struct Case { std::u16string Text; int32_t Caret; std::u16string Expect; } cases[] = {
       {u"ab   cd", 2, u"abcd"},
@@ -182,6 +182,37 @@ TEST(QuickMemoKeys, CtrlDeleteWordWithoutTheMenu) {
     EXPECT_EQ(m.M.Caret(), c.Caret);
     EXPECT_EQ(key, 0);
   }
+}
+
+// A character outside the basic plane is two code units; caret moves, deletions and
+// selection ends step over it whole.
+TEST(QuickMemoKeys, SurrogatePairsAreNeverSplit) {
+  const std::u16string e = u"\xd83d\xde00";  // one emoji
+  RunKeyCases({
+      {"backspace after an emoji deletes it", u"a" + e, 3, u"Bksp", u"a", 1},
+      {"delete before an emoji deletes it", e + u"b", 0, u"Del", u"b", 0},
+      {"left steps over the pair", u"a" + e + u"b", 3, u"Left", u"a" + e + u"b", 1},
+      {"right steps over the pair", u"a" + e + u"b", 1, u"Right", u"a" + e + u"b", 3},
+      {"shift-left selects the pair", u"a" + e, 3, u"S-Left", u"a" + e, 1, 3, 1},
+      {"ctrl-backspace takes the pair with the word", u"ab " + e, 5, u"C-Bksp", u"", 0},
+      {"ctrl-delete takes a leading pair whole", e + u" ab", 0, u"C-Del", u" ab", 0},
+      {"ctrl-delete to the word's end", u"ab" + e + u" cd", 0, u"C-Del", u"cd", 0},
+      {"selection over a pair deletes it", u"x" + e + u"y", 0, u"S-Right S-Right Del", u"y", 0},
+  });
+  Memo m;
+  m.Load(u"a" + e + u"b", 0);
+  m.M.SetCaret(2);  // inside the pair
+  EXPECT_EQ(m.M.Caret(), 3);
+  m.M.SetSelection(2, 2);
+  EXPECT_EQ(m.M.SelStart(), 3);
+  EXPECT_EQ(m.M.SelEnd(), 3);
+  // A paste cut to the maximum length keeps whole characters only.
+  m.M.SetMaxLength(5);
+  m.M.SetCaret(0);
+  m.View.Clipboard = u"z" + e;
+  m.View.ClipboardHasText = true;
+  m.M.PasteFromClipboard();
+  EXPECT_EQ(Show(m.M.Text()), Show(u"za" + e + u"b"));
 }
 
 TEST(QuickMemoKeys, SelectionWithShift) {
@@ -257,7 +288,11 @@ TEST(QuickMemoKeys, MenuShortcutsReachTheCommands) {
       {"paste normalises CR LF", u"ab", 1, u"C-V", u"X\r\nY", u"aX\rYb", 4, u"X\r\nY"},
       {"paste replaces the selection", u"abcdef", 1, u"S-Right S-Right C-V", u"Z", u"aZdef", 2, u"Z"},
       {"clear is ctrl-delete", u"abc def", 0, u"S-Right C-Del", u"", u"bc def", 0, u""},
-      {"clear without a selection deletes nothing", u"abc def", 0, u"C-Del", u"", u"abc def", 0, u""},
+      // Clear is disabled without a selection, so the key reaches the word deletion.
+      {"ctrl-delete without a selection deletes to the word's end", u"abc def", 0, u"C-Del", u"", u"def", 0, u""},
+      // The states are current when the shortcut is matched, not those of an earlier opening.
+      {"copy after a selection made later", u"abc", 0, u"C-C S-Right C-C", u"old", u"abc", 1, u"a"},
+      {"copy puts CR LF on the clipboard", u"a\rb", 0, u"C-A C-C", u"", u"a\rb", 3, u"a\r\nb"},
   };
   for (const auto& c : cases) {
     Memo m;
@@ -429,7 +464,8 @@ TEST(QuickMemoChange, OneNotificationPerOperationAfterTheLayout) {
       {"undo", [](TQuickMemoModel& m) { m.Undo(); }, 1, 0},
       {"cut", [](TQuickMemoModel& m) { m.SetSelection(0, 1); m.CutToClipboard(); }, 1, 0},
       {"clear", [](TQuickMemoModel& m) { m.ClearSelection(); }, 1, 0},
-      {"paste", [](TQuickMemoModel& m) { m.PasteFromClipboard(); }, 1, 0},
+      // The test's clipboard holds no text: nothing changes, so nothing is notified.
+      {"paste from an empty clipboard", [](TQuickMemoModel& m) { m.PasteFromClipboard(); }, 0, 0},
       {"nested", [](TQuickMemoModel& m) { m.BeginChange(); m.InsertChar(u'a'); m.InsertChar(u'b'); m.EndChange(); }, 1, 1},
       {"moves", [](TQuickMemoModel& m) { uint16_t k = vk::Right; m.KeyDown(k, kShiftKey); m.SetCaret(1); m.SelectAll(); }, 0, 0},
       {"copy", [](TQuickMemoModel& m) { m.SetSelection(0, 1); m.CopyToClipboard(); }, 0, 0},
@@ -510,15 +546,40 @@ TEST(QuickMemoLimit, PasteIntoAFullTextKeepsTheTextAfterTheCaret) {
 
 // --- clipboard
 
-TEST(QuickMemoClipboard, PasteWithAnEmptyClipboardDeletesTheSelection) {
-  Memo m;
-  m.Load(u"abcdef", 4);
-  m.M.SetSelection(4, 1);
-  m.View.ClipboardHasText = false;
-  m.M.RunCommand(mcPaste);
-  EXPECT_EQ(m.M.Text(), u"aef");
-  EXPECT_EQ(m.M.Caret(), 1);
-  EXPECT_FALSE(m.M.HasSelection());
+// A clipboard that cannot be opened or holds no text used to delete the selection; now it
+// changes nothing at all.
+TEST(QuickMemoClipboard, PasteWithoutClipboardTextChangesNothing) {
+  struct Case { const char* Name; bool Has; std::u16string Clip; } cases[] = {
+      {"no text", false, u"xyz"},
+      {"empty text", true, u""},
+      {"text ending at once", true, std::u16string(u"\0ab", 3)},
+  };
+  for (const auto& c : cases) {
+    Memo m;
+    m.Load(u"abcdef", 4);
+    m.M.SetSelection(4, 1);
+    m.View.ClipboardHasText = c.Has;
+    m.View.Clipboard = c.Clip;
+    m.M.RunCommand(mcPaste);
+    EXPECT_EQ(m.M.Text(), u"abcdef") << c.Name;
+    EXPECT_EQ(m.M.SelStart(), 4) << c.Name;
+    EXPECT_EQ(m.M.SelEnd(), 1) << c.Name;
+    EXPECT_FALSE(m.M.CanUndo()) << c.Name;
+    EXPECT_EQ(m.Changes, 0) << c.Name;
+    // The shortcut is not even matched while the clipboard offers no text.
+    RunKeys(m.M, m.View, u"C-V");
+    EXPECT_EQ(m.M.Text(), u"abcdef") << c.Name;
+  }
+}
+
+TEST(QuickMemoClipboard, ClipboardBlocksAreBoundedAndCutAtTheirFirstZero) {
+  const char16_t full[] = {u'a', u'b', u'c', u'd'};  // no terminator inside the block
+  EXPECT_EQ(TQuickMemoModel::FromClipboardBlock(full, sizeof full), u"abcd");
+  EXPECT_EQ(TQuickMemoModel::FromClipboardBlock(full, 5), u"ab");  // odd size: whole units only
+  const char16_t mid[] = {u'a', 0, u'b', 0};
+  EXPECT_EQ(TQuickMemoModel::FromClipboardBlock(mid, sizeof mid), u"a");
+  EXPECT_EQ(TQuickMemoModel::FromClipboardBlock(nullptr, 8), u"");
+  EXPECT_EQ(TQuickMemoModel::ToClipboardText(u"a\r\rb\n"), u"a\r\n\r\nb\n");
 }
 
 TEST(QuickMemoClipboard, PastedTextEndsAtAZero) {

@@ -1,0 +1,369 @@
+// The memo's layout over the font library's layout code: incremental re-layout against full
+// layouts, hit testing, caret positions, the visible slice, and the model and the layout
+// agreeing on LF.
+#include "controls/memo/QuickMemoLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "LibraryLayout.h"
+#include "controls/memo/KeyScript.h"
+
+namespace rz {
+namespace {
+
+using test::TLibraryLayout;
+
+std::string Same(const TQuickMemoLayout& A, const TQuickMemoLayout& B) {
+  if (A.Count() != B.Count()) return "entries " + std::to_string(A.Count()) + " vs " + std::to_string(B.Count());
+  if (A.LineCount() != B.LineCount())
+    return "lines " + std::to_string(A.LineCount()) + " vs " + std::to_string(B.LineCount());
+  for (size_t i = 0; i < A.Count(); ++i) {
+    const TQuickMemoCharPos a = A.Entry(i), b = B.Entry(i);
+    if (std::memcmp(&a, &b, sizeof a) != 0)
+      return "entry " + std::to_string(i) + ": (" + std::to_string(a.Left) + "," + std::to_string(a.Right) + "," +
+             std::to_string(a.Top) + ") vs (" + std::to_string(b.Left) + "," + std::to_string(b.Right) + "," +
+             std::to_string(b.Top) + ")";
+  }
+  if (A.Bounds().Bottom != B.Bounds().Bottom) return "bottom";
+  return "";
+}
+
+// Characters that matter to line breaking: letters of different widths, spaces, tabs, CR, LF,
+// the other line separators, a surrogate pair's halves, zero-width controls.
+std::u16string RandomText(std::mt19937& R, size_t N) {
+  static const char16_t kChars[] = {u'a', u'b', u'W', u'i', u'm', u'x', u'y', u'.', u',', u' ', u' ', u' ',
+                                    u'\t', u'\r', u'\n', 0x2028, 0xD83D, 0xDE00, 0x01, 0x2006};
+  std::u16string s;
+  while (s.size() < N) {
+    const uint32_t k = R() % 100;
+    if (k < 3) s += std::u16string(20 + R() % 40, u'w');  // a word longer than a line
+    else if (k < 8) s += u"\xd83d\xde00";
+    else s += kChars[R() % std::size(kChars)];
+  }
+  return s;
+}
+
+struct Config {
+  const char* Name;
+  TQuickMemoOptions Options;
+  int Alignment;
+  TQuickMemoAccessMode Mode;
+};
+const Config kConfigs[] = {
+    {"word break", {qmWordBreak}, 0, qmFull},
+    {"char break", {qmCharBreak}, 0, qmFull},
+    {"word break centred", {qmWordBreak}, 2, qmFull},
+    {"word break right, fill width", {qmWordBreak, qmFillWidth}, 1, qmReadOnly},
+    {"password", {qmWordBreak, qmPassword}, 0, qmFull},
+};
+
+// Random edits of a wrapped text, each re-laid out incrementally and compared with a fresh
+// full layout of the new text into the same rectangle.
+TEST(QuickMemoLayout, IncrementalLayoutEqualsAFullLayout) {
+  for (const auto& c : kConfigs) {
+    std::mt19937 rng(1234);
+    TLibraryLayout lib;
+    int incremental = 0, edits = 0;
+    for (int run = 0; run < 12; ++run) {
+      std::u16string text = RandomText(rng, 200 + rng() % 3000);
+      const bool password = c.Options.Contains(qmPassword);
+      const uint32_t flags = QuickMemoLayoutFlags(c.Options, c.Alignment, c.Mode) | qml::ReturnBounds;
+      const TQuickMemoRect rect{4, 1, 64.0 + static_cast<double>(rng() % 300), 536870911.0};
+      TQuickMemoLayout lay;
+      lay.LayoutAll(lib, text, password, rect, flags);
+      ASSERT_TRUE(lay.LinesIndependent()) << c.Name;
+      for (int step = 0; step < 60; ++step) {
+        const size_t at = rng() % (text.size() + 1);
+        const size_t removed = rng() % 3 == 0 ? std::min<size_t>(text.size() - at, rng() % 80) : 0;
+        const std::u16string ins = rng() % 4 == 0 ? u"" : RandomText(rng, 1 + (rng() % 5 == 0 ? rng() % 200 : 0));
+        text.replace(at, removed, ins);
+        incremental += lay.Update(lib, text, at, removed, ins.size()) ? 1 : 0;
+        if (lay.Count() != text.size() + 2) lay.LayoutAll(lib, text, password, rect, flags);
+        ++edits;
+        TQuickMemoLayout full;
+        full.LayoutAll(lib, text, password, rect, flags);
+        ASSERT_EQ(Same(lay, full), "") << c.Name << " run " << run << " step " << step << " at " << at;
+      }
+    }
+    EXPECT_EQ(incremental, edits) << c.Name;  // no edit needed a full layout
+  }
+}
+
+// The edit ranges the model records drive the layout: random typing, deleting, pasting and
+// undoing through the key map, always equal to a full layout.
+class LayoutView : public test::FixedPitchView {
+ public:
+  TLibraryLayout Lib;
+  TQuickMemoLayout Lay;
+  TRect Client{0, 0, 240, 120};
+  int Alignment = 0;
+
+  TQuickMemoLayoutParams Params() const {
+    TQuickMemoLayoutParams p;
+    p.Client = Client;
+    p.Margin = Model->Margin();
+    p.Flags = QuickMemoLayoutFlags(Model->Options(), Alignment, Model->EditMode());
+    p.Editable = Model->Editable();
+    p.Password = Model->Options().Contains(qmPassword);
+    return p;
+  }
+  TQuickMemoCharPos GetCharPos(int32_t Index) override { return Lay.GetCharPos(Index); }
+  int32_t CharAtPoint(int32_t X, int32_t Y) override {
+    if (Model->Options().Contains(qmSingleLine)) Y = Model->Margin().Y + LineHeight() / 2;
+    return Lay.CharAtPoint(static_cast<double>(X) + H, static_cast<double>(Y) + V, Model->Text());
+  }
+  int32_t LineHeight() override { return 18; }
+  void UpdateLayout() override {
+    ++Layouts;
+    const TQuickMemoEditRange e = Model->TakeEdit();
+    Lay.LayoutText(Lib, Model->Text(), Params(), &e);
+    Model->UpdateCaret();
+  }
+  void ScrollRectIntoView(const TRect& R) override {
+    const int32_t h = Client.Height();
+    if (R.Top < V) V = R.Top;
+    if (R.Bottom > V + h) V = R.Bottom - h;
+    V = std::clamp(V, 0, std::max(0, Lay.VMax() - h));
+  }
+  TRect GetViewportRect() override { return Client; }
+  void OptionsChanged() override { Full(); }
+  void EditModeChanged(TQuickMemoAccessMode) override { Full(); }
+  void Full() {
+    Model->TakeEdit();
+    Lay.LayoutText(Lib, Model->Text(), Params());
+    Model->ScrollCaretIntoView();
+  }
+};
+
+struct LaidMemo {
+  LayoutView View;
+  TQuickMemoModel M{View};
+  explicit LaidMemo(TQuickMemoOptions O = {qmWordBreak}) {
+    View.Model = &M;
+    M.SetOptions(O);
+    View.Full();
+  }
+};
+
+TEST(QuickMemoLayout, ModelEditsKeepTheLayoutExact) {
+  std::mt19937 rng(99);
+  for (int run = 0; run < 20; ++run) {
+    LaidMemo m;
+    m.M.SetText(RandomText(rng, 500 + rng() % 1500));
+    const int fullBefore = m.View.Lay.FullLayouts;
+    for (int step = 0; step < 150; ++step) {
+      m.M.SetCaret(static_cast<int32_t>(rng() % (m.M.Length() + 1)));
+      switch (rng() % 8) {
+        case 0: RunKeys(m.M, m.View, u"'ab' Space 'cd'"); break;
+        case 1: RunKeys(m.M, m.View, u"Bksp C-Bksp"); break;
+        case 2: RunKeys(m.M, m.View, u"Del C-Del"); break;
+        case 3: RunKeys(m.M, m.View, u"Enter"); break;
+        case 4: RunKeys(m.M, m.View, u"S-Right S-Right S-Down 'z'"); break;
+        case 5:
+          m.View.Clipboard = RandomText(rng, 1 + rng() % 300);
+          m.View.ClipboardHasText = true;
+          RunKeys(m.M, m.View, u"S-Left C-V");
+          break;
+        case 6: RunKeys(m.M, m.View, u"C-Z"); break;
+        case 7: RunKeys(m.M, m.View, u"S-Up S-Up Del"); break;
+      }
+      TQuickMemoLayout full;
+      full.LayoutAll(m.View.Lib, m.M.Text(), false, m.View.Lay.Rect(), m.View.Lay.Flags());
+      ASSERT_EQ(Same(m.View.Lay, full), "") << "run " << run << " step " << step;
+    }
+    // Only the start (and a change of the scroll bar's room) lays everything out.
+    EXPECT_LE(m.View.Lay.FullLayouts - fullBefore, 6) << "run " << run;
+  }
+}
+
+TEST(QuickMemoLayout, LayoutFlags) {
+  struct Case { TQuickMemoOptions O; int Align; TQuickMemoAccessMode Mode; uint32_t Flags; } cases[] = {
+      {{qmSingleLine}, 0, qmFull, 0x04008018},
+      {{qmWordBreak}, 0, qmFull, 0x04008800},
+      {{qmWordBreak, qmCharBreak}, 1, qmReadOnly, 0x00008801},
+      {{qmCharBreak}, 2, qmViewOnly, 0x00008402},
+      {{qmWordBreak, qmFillWidth}, 0, qmReadOnly, 0x0000E800},
+      {{qmWordBreak, qmFillWidth}, 0, qmFull, 0x04008800},  // fill width only while not editable
+      {{qmFillWidth}, 0, qmReadOnly, 0x00008000},             // and only when wrapping
+      {{qmSingleLine, qmWordBreak}, 0, qmFull, 0x04008018},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuickMemoLayoutFlags(c.O, c.Align, c.Mode), c.Flags) << std::hex << c.Flags;
+}
+
+// --- the layout pass
+
+TEST(QuickMemoLayout, AnEmptyMemoHasTheFinalCROnlyAndTheCaretAtTheMargin) {
+  LaidMemo m;
+  EXPECT_EQ(m.View.Lay.Count(), 2u);
+  EXPECT_EQ(m.M.CaretX(), 4.0f);
+  EXPECT_EQ(m.M.CaretY(), 1.0f);
+}
+
+TEST(QuickMemoLayout, ATallWrappedTextMakesRoomForTheScrollBar) {
+  LaidMemo m;
+  m.M.SetText(u"short");
+  EXPECT_FALSE(m.View.Lay.Narrowed());
+  EXPECT_EQ(m.View.Lay.VMax(), 1 + 2 * 18 + 1);  // two lines (the text and the one after the CR) and the margin
+  EXPECT_EQ(m.View.Lay.HMax(), -1);
+  std::u16string t;
+  for (int i = 0; i < 40; ++i) t += u"word ";
+  m.M.SetText(t);
+  EXPECT_TRUE(m.View.Lay.Narrowed());
+  EXPECT_EQ(m.View.Lay.LayoutRect().Right, 240 - 4 - 17);
+  EXPECT_EQ(m.View.Lay.VMax(), static_cast<int32_t>(m.View.Lay.TextBottom()) + 1);
+  // Deleting back below the view's height gives the room back.
+  m.M.SelectAll();
+  RunKeys(m.M, m.View, u"'x'");
+  EXPECT_FALSE(m.View.Lay.Narrowed());
+}
+
+TEST(QuickMemoLayout, WithoutWrapTheWidthGivesHMax) {
+  LaidMemo m(TQuickMemoOptions{});
+  m.M.SetText(u"a fairly long line that goes on\rshort");
+  EXPECT_GT(m.View.Lay.HMax(), 240);
+  EXPECT_EQ(m.View.Lay.HMax(), 4 + static_cast<int32_t>(std::ceil(m.View.Lay.Bounds().Right)));
+  EXPECT_EQ(m.View.Lay.LineCount(), 2u);
+}
+
+// --- hit testing
+
+TEST(QuickMemoLayout, HitTesting) {
+  LaidMemo m;
+  m.M.SetText(u"ab cd\rxy");
+  const auto& L = m.View.Lay;
+  const float top0 = L.GetCharPos(0).Top, top1 = L.GetCharPos(6).Top;
+  auto mid = [&](int i) { return (L.GetCharPos(i).Left + L.GetCharPos(i).Right) / 2.0; };
+  struct Case { const char* Name; double X, Y; int32_t Expect; } cases[] = {
+      {"left half of a character", mid(1) - 0.5, top0 + 5, 1},
+      {"right half of a character", mid(1) + 0.5, top0 + 5, 2},
+      {"left of the text", -100, top0 + 5, 0},
+      {"right of a line: before its CR", 10000, top0 + 5, 5},
+      {"above the first line: the first line", mid(3) + 0.5, -50, 4},
+      {"far above, right of the first line", 10000, -1e6, 5},
+      {"second line", mid(7) + 0.5, top1 + 1, 8},
+      {"below the text: the end", 0, 1e6, 8},
+  };
+  for (const auto& c : cases) EXPECT_EQ(L.CharAtPoint(c.X, c.Y, m.M.Text()), c.Expect) << c.Name;
+}
+
+TEST(QuickMemoLayout, HitTestingNeverSplitsASurrogatePair) {
+  LaidMemo m;
+  m.M.SetText(u"a\xd83d\xde00z");
+  const auto& L = m.View.Lay;
+  const auto p = L.GetCharPos(1);
+  const double y = p.Top + 3;
+  EXPECT_EQ(L.CharAtPoint(p.Left + 1, y, m.M.Text()), 1);   // left half of the emoji
+  EXPECT_EQ(L.CharAtPoint(p.Right - 1, y, m.M.Text()), 3);  // right half: after both units
+}
+
+TEST(QuickMemoLayout, ClickRightOfAWrappedLineStopsBeforeItsLastCharacter) {
+  LaidMemo m;
+  std::u16string t;
+  for (int i = 0; i < 30; ++i) t += u"word ";
+  m.M.SetText(t);
+  const auto& L = m.View.Lay;
+  ASSERT_GT(L.LineCount(), 2u);
+  const size_t next = L.LineStart(1);
+  EXPECT_EQ(L.CharAtPoint(10000, L.LineTop(0) + 2, m.M.Text()), static_cast<int32_t>(next - 1));
+  EXPECT_EQ(m.M.Text()[next - 1], u' ');  // the space at the wrap
+}
+
+// Up on the first line, Page Up near the top and a click in the top margin all ask for a
+// point above the first line: they land on the first line instead of reading before the array.
+TEST(QuickMemoLayout, UpOnTheFirstLineAndPageUpStayOnTheFirstLine) {
+  LaidMemo m;
+  m.M.SetText(u"abcdef\rgh");
+  m.M.SetCaret(3);
+  RunKeys(m.M, m.View, u"Up");
+  EXPECT_EQ(m.M.Caret(), 3);  // same column on the first line
+  m.M.SetCaret(8);
+  RunKeys(m.M, m.View, u"PgUp");
+  EXPECT_EQ(m.M.Caret(), 1);
+}
+
+// LF is an ordinary character for the model (Home and End stop only at CR) and for the layout
+// (no line break; it takes a space's width and has a caret stop of its own).
+TEST(QuickMemoLayout, ALoneLFIsAnOrdinaryCharacterForTheModelAndTheLayout) {
+  LaidMemo m;
+  m.M.SetText(u"ab\ncd");
+  const auto& L = m.View.Lay;
+  EXPECT_EQ(L.LineCount(), 1u);
+  for (int i = 0; i <= 5; ++i) EXPECT_EQ(L.GetCharPos(i).Top, L.GetCharPos(0).Top) << i;
+  EXPECT_GT(L.GetCharPos(2).Right, L.GetCharPos(2).Left);
+  m.M.SetCaret(4);
+  RunKeys(m.M, m.View, u"Home");
+  EXPECT_EQ(m.M.Caret(), 0);
+  RunKeys(m.M, m.View, u"End");
+  EXPECT_EQ(m.M.Caret(), 5);
+  const auto lf = L.GetCharPos(2);
+  EXPECT_EQ(L.CharAtPoint(lf.Right - 0.5, lf.Top + 2, m.M.Text()), 3);
+  EXPECT_EQ(L.CharAtPoint(lf.Left + 0.5, lf.Top + 2, m.M.Text()), 2);
+  // Caret moves step over it like any character.
+  m.M.SetCaret(2);
+  RunKeys(m.M, m.View, u"Right");
+  EXPECT_EQ(m.M.CaretX(), std::round(lf.Right));
+}
+
+// --- the slice drawn for a band of the view
+
+TEST(QuickMemoLayout, TheVisibleSliceLaysOutWhereTheFullLayoutPutsIt) {
+  std::mt19937 rng(5);
+  TLibraryLayout lib;
+  const std::u16string text = RandomText(rng, 6000);
+  const uint32_t flags = QuickMemoLayoutFlags({qmWordBreak, qmFillWidth}, 0, qmReadOnly) | qml::ReturnBounds;
+  const TQuickMemoRect rect{4, 1, 204, 536870911.0};
+  TQuickMemoLayout lay;
+  lay.LayoutAll(lib, text, false, rect, flags);
+  for (double top : {0.0, 100.0, 917.5, double{lay.TextBottom()} - 50}) {
+    size_t from, to;
+    double rectTop;
+    lay.VisibleRange(top, top + 300, from, to, rectTop);
+    ASSERT_LT(from, to);
+    EXPECT_LE(rectTop, std::max(top, 1.0));  // the first line starts at the margin
+    const std::u16string slice = QuickMemoSlice(text, false, from, to, false);
+    ASSERT_EQ(slice.size(), to - from);
+    std::vector<float> pos((slice.size() + 1) * 3);
+    TQuickMemoRect r = rect;
+    r.Top = rectTop;
+    lib.Layout(slice.data(), slice.size(), r, flags, pos.data());
+    // Every character whose line shows in the band sits where the full layout has it.
+    for (size_t i = from; i < to; ++i) {
+      const auto e = lay.Entry(i);
+      if (e.Top < top - 18 || e.Top > top + 300) continue;
+      ASSERT_EQ(pos[3 * (i - from)], e.Left) << i;
+      ASSERT_EQ(pos[3 * (i - from) + 1], e.Right) << i;
+      ASSERT_EQ(pos[3 * (i - from) + 2], e.Top) << i;
+    }
+  }
+}
+
+TEST(QuickMemoLayout, SlicesCarryTheFormattingCodesInForce) {
+  const std::u16string text = u"ab\xe480" u"cd\xe5a0" u"ef\xe400gh";
+  EXPECT_EQ(QuickMemoSlice(text, false, 9, 11, true), u"\xe400\xe5a0gh");
+  EXPECT_EQ(QuickMemoSlice(text, false, 6, 7, true), u"\xe480\xe5a0" u"e");
+  EXPECT_EQ(QuickMemoSlice(text, false, 1, 2, true), u"b");
+  EXPECT_EQ(QuickMemoSlice(text, false, 10, 12, false), u"h\r");  // the final CR
+  EXPECT_EQ(QuickMemoSlice(u"a\nb", true, 0, 3, false), u"* *");  // password, LF as space
+}
+
+// A display-text handler that adds formatting codes shifts the drawn text against the laid-out
+// one; the slice is cut from the drawn text at the same characters.
+TEST(QuickMemoLayout, SlicesOfAHandlersTextFollowItsCodes) {
+  const std::u16string text = u"12.50 and more";
+  const std::u16string drawn = u"12\xe5a0.50\xe500 and more\r";  // codes added by the handler
+  std::u16string out;
+  ASSERT_TRUE(QuickMemoSliceDrawn(drawn, text, false, 3, 8, out));
+  EXPECT_EQ(out, u"\xe5a0" u"50\xe500 an");
+  ASSERT_TRUE(QuickMemoSliceDrawn(drawn, text, false, 0, 15, out));
+  EXPECT_EQ(out, drawn);
+  // A handler that changed a character: no slice, the caller draws the whole text.
+  EXPECT_FALSE(QuickMemoSliceDrawn(u"12,50 and more\r", text, false, 3, 8, out));
+  EXPECT_FALSE(QuickMemoSliceDrawn(u"12", text, false, 0, 15, out));
+}
+
+}  // namespace
+}  // namespace rz
