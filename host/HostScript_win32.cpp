@@ -1,7 +1,9 @@
 // The script runner: each command acts on the host or on an instance's editor window and is
 // followed by a pump of the message queue, so the plug-in reacts before the next line.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/Host_win32.h"
 #include "host/Script.h"
@@ -63,17 +65,7 @@ struct TRunner {
   }
   static HWND Editor(THostInstance* I) { return I && I->Plug ? reinterpret_cast<HWND>(I->Plug->EditorWindow) : nullptr; }
 
-  static std::string Escape(const std::u16string& T) {
-    std::string s;
-    for (char16_t c : T) {
-      if (c == u'\r') s += "\\r";
-      else if (c == u'\n') s += "\\n";
-      else if (c == u'\t') s += "\\t";
-      else if (c == u'\\') s += "\\\\";
-      else s += Utf16ToUtf8(std::u16string(1, c));
-    }
-    return s;
-  }
+  static std::string Escape(const std::u16string& T) { return EscapeForPrint(T); }
 
   // The window that gets a key: the editor's focused window, else the editor.
   static HWND KeyTarget(HWND Ed) {
@@ -95,6 +87,48 @@ struct TRunner {
     return t;
   }
 
+  // "ctrl+shift+n": the key and its modifiers.
+  static UINT KeyCode(const std::string& Name, std::vector<UINT>& Mods) {
+    std::string n = Name;
+    static const std::pair<const char*, UINT> mods[] = {{"ctrl+", VK_CONTROL}, {"shift+", VK_SHIFT}, {"alt+", VK_MENU}};
+    for (bool more = true; more;) {
+      more = false;
+      for (auto& [prefix, vk] : mods) {
+        size_t len = std::strlen(prefix);
+        if (n.size() > len && n.compare(0, len, prefix) == 0) {
+          Mods.push_back(vk);
+          n.erase(0, len);
+          more = true;
+        }
+      }
+    }
+    return KeyCode(n);
+  }
+
+  // Key presses posted to T as the keyboard would deliver them, with the modifiers held in the
+  // thread's key state meanwhile (accelerators and character translation read it).
+  void PressKey(HWND T, UINT Vk, const std::vector<UINT>& Mods, long long Count) {
+    BYTE saved[256] = {}, held[256] = {};
+    GetKeyboardState(saved);
+    std::memcpy(held, saved, sizeof held);
+    for (UINT m : Mods) held[m] |= 0x80;
+    if (!Mods.empty()) SetKeyboardState(held);
+    auto post = [&](UINT Msg, UINT K, bool Up) {
+      UINT scan = MapVirtualKeyW(K, MAPVK_VK_TO_VSC);
+      PostMessageW(T, Msg, K, 1 | (scan << 16) | (Up ? (1u << 30) | (1u << 31) : 0));
+    };
+    bool alt = std::find(Mods.begin(), Mods.end(), static_cast<UINT>(VK_MENU)) != Mods.end();
+    for (UINT m : Mods) post(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, m, false);
+    for (long long k = 0; k < Count; ++k) {
+      post(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, Vk, false);
+      post(alt ? WM_SYSKEYUP : WM_KEYUP, Vk, true);
+      Host.Pump(0);
+    }
+    for (auto m = Mods.rbegin(); m != Mods.rend(); ++m) post(alt ? WM_SYSKEYUP : WM_KEYUP, *m, true);
+    Host.Pump(0);
+    if (!Mods.empty()) SetKeyboardState(saved);
+  }
+
   static UINT KeyCode(const std::string& N) {
     static const std::pair<const char*, UINT> names[] = {
         {"left", VK_LEFT},   {"right", VK_RIGHT},  {"up", VK_UP},         {"down", VK_DOWN},   {"home", VK_HOME},
@@ -109,7 +143,11 @@ struct TRunner {
     return Int(N, v) && v > 0 && v < 256 ? static_cast<UINT>(v) : 0;
   }
 
-  TStateView View(THostInstance* I) { return ViewNotebookState(Host.SaveState(I)); }
+  TStateView View(THostInstance* I) {
+    std::vector<uint8_t> state;
+    Host.SaveState(I, state);
+    return ViewNotebookState(state);
+  }
 
   bool Fail(const std::string& Why) {
     Error = "FAIL " + Why;
@@ -151,13 +189,105 @@ struct TRunner {
       }
       if (ok) return Fail("loading " + L.Args[0] + " succeeded");
       Print("load refused: " + err);
+      if (L.Args.size() > 1 && err != L.Args[1]) return Fail("the message is \"" + err + "\"");
       return true;
     }
     if (c == "expect-save-fails") {
+      // With a second word, the message must be exactly that.
       if (!Need(L, 1)) return false;
       std::string err;
       if (Host.SaveProject(Wide(L.Args[0]), err)) return Fail("saving " + L.Args[0] + " succeeded");
       Print("save refused: " + err);
+      if (L.Args.size() > 1 && err != L.Args[1]) return Fail("the message is \"" + err + "\"");
+      return true;
+    }
+    if (c == "menu") {
+      // The main window's menu (and what its accelerators send).
+      if (!Need(L, 1)) return false;
+      static const std::pair<const char*, UINT> items[] = {
+          {"new", hmNew},   {"open", hmOpen},     {"save", hmSave}, {"save-as", hmSaveAs}, {"exit", hmExit},
+          {"add", hmAdd},   {"remove", hmRemove}, {"show", hmShow}, {"hide", hmHide}};
+      UINT id = 0;
+      for (auto& [name, item] : items)
+        if (L.Args[0] == name) id = item;
+      if (!id) return Fail("no menu item " + L.Args[0]);
+      if (!Host.MainWindow()) return Fail("the host's window is closed");
+      SendMessageW(Host.MainWindow(), WM_COMMAND, id, 0);
+      return true;
+    }
+    if (c == "select") {
+      // A row of the host's instance list (0: none).
+      if (!Arg(L, 0, a)) return false;
+      if (!Host.ListWindow()) return Fail("the host's window is closed");
+      if (a < 0 || a > static_cast<long long>(Host.Instances().size())) return Fail("no row " + L.Args[0]);
+      SendMessageW(Host.ListWindow(), LB_SETCURSEL, static_cast<WPARAM>(a - 1), 0);
+      return true;
+    }
+    if (c == "key-host") {
+      // A key typed into the host's own window (its instance list).
+      if (!Need(L, 1)) return false;
+      std::vector<UINT> mods;
+      UINT vk = KeyCode(L.Args[0], mods);
+      if (!vk) return Fail("unknown key " + L.Args[0]);
+      if (!Host.ListWindow()) return Fail("the host's window is closed");
+      PressKey(Host.ListWindow(), vk, mods, 1);
+      return true;
+    }
+    if (c == "answer") {
+      // The answer to the next question, or (answer file F) the next file dialog's choice.
+      if (!Need(L, 1)) return false;
+      if (L.Args[0] == "file") {
+        if (!Need(L, 2)) return false;
+        Host.Scripted.Files.push_back(Wide(L.Args[1]));
+        return true;
+      }
+      int answer = L.Args[0] == "yes" ? IDYES : L.Args[0] == "no" ? IDNO : L.Args[0] == "cancel" ? IDCANCEL : 0;
+      if (!answer) return Fail("answer yes, no, cancel or file F");
+      Host.Scripted.Answers.push_back(answer);
+      return true;
+    }
+    if (c == "expect-asked") {
+      // Questions since the last expect-asked; every answer given must have been used.
+      if (!Arg(L, 0, a)) return false;
+      int asked = Host.Scripted.Asked;
+      Host.Scripted.Asked = 0;
+      if (asked != a) return Fail(std::to_string(asked) + " question(s) asked, expected " + L.Args[0]);
+      if (!Host.Scripted.Answers.empty() || !Host.Scripted.Files.empty()) return Fail("answers left unused");
+      return true;
+    }
+    if (c == "expect-told") {
+      if (!Need(L, 1)) return false;
+      std::string told = Host.Scripted.LastTold;
+      Host.Scripted.LastTold.clear();
+      if (told != L.Args[0]) return Fail("the last message is \"" + told + "\"");
+      return true;
+    }
+    if (c == "expect-closed" || c == "expect-open") {
+      if ((Host.MainWindow() == nullptr) != (c == "expect-closed"))
+        return Fail(std::string("the host's window is ") + (Host.MainWindow() ? "open" : "closed"));
+      return true;
+    }
+    if (c == "plugin-refuses-after") {
+      // The plug-in makes N more instances, then refuses (-1: never).
+      if (!Arg(L, 0, a)) return false;
+      Host.Scripted.RefuseInstancesAfter = static_cast<int>(std::max(-1ll, a));
+      return true;
+    }
+    if (c == "limit-state") {
+      // A state stream is full after N bytes (-1: no limit), as when memory runs out.
+      if (!Arg(L, 0, a)) return false;
+      Host.Scripted.StateLimit = std::max(-1ll, a);
+      return true;
+    }
+    if (c == "project") {
+      Print("project " + (Host.ProjectPath().empty() ? std::string("(none)") : Narrow(Host.ProjectPath())) +
+            (Host.Unsaved() ? ", changed" : ", saved"));
+      return true;
+    }
+    if (c == "expect-project") {
+      // The open project's path ("" for none).
+      if (!Need(L, 1)) return false;
+      if (Narrow(Host.ProjectPath()) != L.Args[0]) return Fail("the project is \"" + Narrow(Host.ProjectPath()) + "\"");
       return true;
     }
     if (c == "write") {
@@ -265,6 +395,21 @@ struct TRunner {
     HWND ed = Editor(I);
     if (c == "destroy") {
       Host.RemoveInstance(I);
+      return true;
+    }
+    if (c == "move") {
+      // The plug-in window's top-left corner, in screen coordinates.
+      if (!Arg(L, 1, a) || !Arg(L, 2, b)) return false;
+      SetWindowPos(I->Window, nullptr, static_cast<int>(a), static_cast<int>(b), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return true;
+    }
+    if (c == "expect-window") {
+      if (!Arg(L, 1, a) || !Arg(L, 2, b)) return false;
+      RECT r{};
+      GetWindowRect(I->Window, &r);
+      if (r.left != a || r.top != b)
+        return Fail("window " + std::to_string(I->Number) + " is at " + std::to_string(r.left) + ", " + std::to_string(r.top));
       return true;
     }
     if (c == "show" || c == "hide") {
@@ -410,7 +555,11 @@ struct TRunner {
     if (c == "state-save" || c == "state-load") {
       if (!Need(L, 2)) return false;
       std::wstring path = Wide(L.Args[1]);
-      if (c == "state-save") return WriteFileAtomic(path, Host.SaveState(I), Error);
+      if (c == "state-save") {
+        std::vector<uint8_t> state;
+        if (!Host.SaveState(I, state)) return Fail("the state was not written whole");
+        return WriteFileAtomic(path, state, Error);
+      }
       std::vector<uint8_t> bytes;
       if (!ReadWholeFile(path, bytes, Error)) return false;
       Host.LoadState(I, bytes);
@@ -459,17 +608,12 @@ struct TRunner {
     }
     if (c == "key") {
       if (!Need(L, 2)) return false;
-      UINT vk = KeyCode(L.Args[1]);
+      std::vector<UINT> mods;
+      UINT vk = KeyCode(L.Args[1], mods);
       if (!vk) return Fail("unknown key " + L.Args[1]);
       long long count = 1;
       if (L.Args.size() > 2 && !Arg(L, 2, count)) return false;
-      HWND t = KeyTarget(ed);
-      UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
-      for (long long k = 0; k < count; ++k) {
-        PostMessageW(t, WM_KEYDOWN, vk, 1 | (scan << 16));
-        PostMessageW(t, WM_KEYUP, vk, 1 | (scan << 16) | (1u << 30) | (1u << 31));
-        Host.Pump(0);
-      }
+      PressKey(KeyTarget(ed), vk, mods, count);
       return true;
     }
     if (c == "click" || c == "hover" || c == "wheel") {
@@ -519,6 +663,16 @@ struct TRunner {
 
 int RunScript(THost& Host, const std::string& Text, const std::map<std::string, std::string>& Vars, FILE* Out) {
   TRunner r(Host, Out);
+  Host.Scripted.On = true;
+  // Every script starts from the same input state, whatever ran before it on this desktop:
+  // the pointer in the screen's far corner, away from where windows open (a window appearing
+  // under it would get a real mouse move), no keys held, no capture.
+  SetCursorPos(GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) - 1,
+               GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN) - 1);
+  BYTE keys[256] = {};
+  SetKeyboardState(keys);
+  ReleaseCapture();
+  Host.Pump(0);
   if (!ParseScript(Text, Vars, r.Lines, r.Error)) {
     r.Print("error: " + r.Error);
     return 2;
@@ -557,12 +711,20 @@ int RunScript(THost& Host, const std::string& Text, const std::map<std::string, 
     } catch (const std::exception& e) {
       r.Error = e.what();
     }
+    if (ok) Host.Pump(0);
+    // What the host asked or told meanwhile goes to the output; a question the script did not
+    // answer stops it.
+    for (const std::string& s : Host.Scripted.Shown) r.Print(s);
+    Host.Scripted.Shown.clear();
+    if (ok && !Host.Scripted.Unanswered.empty()) {
+      ok = r.Fail("an unexpected question: " + Host.Scripted.Unanswered.front());
+      Host.Scripted.Unanswered.clear();
+    }
     if (!ok) {
       bool failed = r.Error.rfind("FAIL", 0) == 0;
       r.Print((failed ? "" : "error: ") + std::string("line ") + std::to_string(l.Number) + ": " + r.Error);
       return failed ? 1 : 2;
     }
-    Host.Pump(0);
   }
   r.Print("ok");
   return 0;

@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "host/Png.h"
+#include "host/WindowPlace.h"
 #include "platform/Strings.h"
 
 namespace rz {
@@ -22,8 +23,6 @@ constexpr int kStripHeight = 28;
 constexpr int kStatusHeight = 22;
 
 enum : UINT {
-  idNew = 100, idOpen, idSave, idSaveAs, idExit,
-  idAdd = 200, idRemove, idShow, idHide,
   idList = 300,
   idPageEdit = 400, idSetPage, idPrev, idNext,
   idHostEntry = 500,  // + entry number
@@ -66,6 +65,65 @@ COLORREF PlugColor(TPlugPtr C) {
 
 std::wstring W16(const std::u16string& S) { return std::wstring(S.begin(), S.end()); }
 
+// The state stream the plug-in writes into: the system's HGLOBAL stream behind a wrapper that
+// notices a write that stopped short (and, for scripts, can be full after a given size).
+class TSaveStream final : public IStream {
+ public:
+  TSaveStream(IStream* Inner, long long Limit) : FInner(Inner), FLimit(Limit) {}
+  bool Short = false;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID Id, void** Out) override {
+    if (!Out) return E_POINTER;
+    if (Id == __uuidof(IUnknown) || Id == __uuidof(ISequentialStream) || Id == __uuidof(IStream)) {
+      *Out = static_cast<IStream*>(this);
+      return S_OK;
+    }
+    *Out = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Lives for one save on the host's stack: references are not counted.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Read(void* P, ULONG N, ULONG* Done) override { return FInner->Read(P, N, Done); }
+  HRESULT STDMETHODCALLTYPE Write(const void* P, ULONG N, ULONG* Done) override {
+    ULONG room = N;
+    if (FLimit >= 0 && FWritten + N > FLimit) room = static_cast<ULONG>(std::max(0ll, FLimit - FWritten));
+    ULONG done = 0;
+    HRESULT hr = room ? FInner->Write(P, room, &done) : S_OK;
+    if (done > room) done = room;
+    FWritten += done;
+    if (Done) *Done = done;
+    if (FAILED(hr) || done < N) {
+      Short = true;
+      if (SUCCEEDED(hr)) hr = STG_E_MEDIUMFULL;
+    }
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER M, DWORD O, ULARGE_INTEGER* P) override { return FInner->Seek(M, O, P); }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER N) override { return FInner->SetSize(N); }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream* To, ULARGE_INTEGER N, ULARGE_INTEGER* R, ULARGE_INTEGER* W) override {
+    return FInner->CopyTo(To, N, R, W);
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD F) override { return FInner->Commit(F); }
+  HRESULT STDMETHODCALLTYPE Revert() override { return FInner->Revert(); }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER O, ULARGE_INTEGER N, DWORD T) override {
+    return FInner->LockRegion(O, N, T);
+  }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER O, ULARGE_INTEGER N, DWORD T) override {
+    return FInner->UnlockRegion(O, N, T);
+  }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* S, DWORD F) override { return FInner->Stat(S, F); }
+  HRESULT STDMETHODCALLTYPE Clone(IStream** Out) override {
+    if (Out) *Out = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  IStream* FInner;
+  long long FLimit;
+  long long FWritten = 0;
+};
+
 }  // namespace
 
 std::wstring Wide(const std::string& Utf8) { return W16(Utf8ToUtf16(Utf8)); }
@@ -95,13 +153,40 @@ bool ReadWholeFile(const std::wstring& Path, std::vector<uint8_t>& Out, std::str
   return ok;
 }
 
-bool WriteFileAtomic(const std::wstring& Path, const std::vector<uint8_t>& Data, std::string& Error) {
-  std::wstring tmp = Path + L".tmp";
-  HANDLE f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool ReadProjectFile(const std::wstring& Path, std::vector<uint8_t>& Out, std::string& Error) {
+  HANDLE f = CreateFileW(Path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
-    Error = "cannot create " + Narrow(tmp);
+    Error = "cannot open " + Narrow(Path);
     return false;
   }
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(f, &size) != 0;
+  auto read = [f](uint8_t* P, size_t N) {
+    while (N) {
+      DWORD got = 0;
+      if (!ReadFile(f, P, static_cast<DWORD>(std::min<size_t>(N, 1u << 24)), &got, nullptr) || got == 0) return false;
+      P += got;
+      N -= got;
+    }
+    return true;
+  };
+  if (ok) ok = ReadProjectBytes(static_cast<uint64_t>(size.QuadPart), read, Out, Error);
+  else Error = "the project file cannot be read";
+  CloseHandle(f);
+  if (!ok) Error = Narrow(Path) + ": " + Error;
+  return ok;
+}
+
+bool WriteFileAtomic(const std::wstring& Path, const std::vector<uint8_t>& Data, std::string& Error) {
+  // Messages name the file the user chose, never the temporary one.
+  std::wstring tmp = Path + L".tmp";
+  auto failed = [&] {
+    bool kept = GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    Error = "cannot write " + Narrow(Path) + (kept ? " (the previous file is unchanged)" : "");
+    return false;
+  };
+  HANDLE f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return failed();
   size_t done = 0;
   bool ok = true;
   while (ok && done < Data.size()) {
@@ -115,7 +200,7 @@ bool WriteFileAtomic(const std::wstring& Path, const std::vector<uint8_t>& Data,
   if (ok) ok = MoveFileExW(tmp.c_str(), Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (!ok) {
     DeleteFileW(tmp.c_str());
-    Error = "cannot write " + Narrow(Path) + " (the previous file is unchanged)";
+    return failed();
   }
   return ok;
 }
@@ -124,11 +209,13 @@ THost::THost() {
   FObject.Base.Table = &kHostTable;
   FObject.Self = this;
   static_assert(offsetof(THostObject, Self) == sizeof(TTarvelPlugHost));
+  FClean = EncodeProject({});
 }
 
 THost::~THost() {
   RemoveAll();
   if (FMain) DestroyWindow(FMain);
+  if (FAccel) DestroyAcceleratorTable(FAccel);
   if (FBold) DeleteObject(FBold);
   if (FDll) FreeLibrary(FDll);
 }
@@ -182,16 +269,18 @@ void THost::CreateMainWindow(bool Visible) {
   RegisterClassExW(&wc);
 
   HMENU bar = CreateMenu(), file = CreatePopupMenu(), inst_menu = CreatePopupMenu();
-  AppendMenuW(file, MF_STRING, idNew, L"&New project\tCtrl+N");
-  AppendMenuW(file, MF_STRING, idOpen, L"&Open project...\tCtrl+O");
-  AppendMenuW(file, MF_STRING, idSave, L"&Save project\tCtrl+S");
-  AppendMenuW(file, MF_STRING, idSaveAs, L"Save project &as...");
+  AppendMenuW(file, MF_STRING, hmNew, L"&New project\tCtrl+N");
+  AppendMenuW(file, MF_STRING, hmOpen, L"&Open project...\tCtrl+O");
+  AppendMenuW(file, MF_STRING, hmSave, L"&Save project\tCtrl+S");
+  AppendMenuW(file, MF_STRING, hmSaveAs, L"Save project &as...");
   AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuW(file, MF_STRING, idExit, L"E&xit");
-  AppendMenuW(inst_menu, MF_STRING, idAdd, L"&Add notebook");
-  AppendMenuW(inst_menu, MF_STRING, idRemove, L"&Remove selected");
-  AppendMenuW(inst_menu, MF_STRING, idShow, L"&Show editor");
-  AppendMenuW(inst_menu, MF_STRING, idHide, L"&Hide editor");
+  AppendMenuW(file, MF_STRING, hmExit, L"E&xit");
+  AppendMenuW(inst_menu, MF_STRING, hmAdd, L"&Add notebook");
+  AppendMenuW(inst_menu, MF_STRING, hmRemove, L"&Remove selected");
+  AppendMenuW(inst_menu, MF_STRING, hmShow, L"&Show editor");
+  AppendMenuW(inst_menu, MF_STRING, hmHide, L"&Hide editor");
+  ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'N', hmNew}, {FCONTROL | FVIRTKEY, 'O', hmOpen}, {FCONTROL | FVIRTKEY, 'S', hmSave}};
+  FAccel = CreateAcceleratorTableW(keys, 3);
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(inst_menu), L"&Instance");
   FMain = CreateWindowExW(0, kMainClass, L"PlugHost", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 420, 300,
@@ -218,6 +307,11 @@ THostInstance* THost::AddInstance(std::string& Error) {
     Error = "no plug-in is loaded";
     return nullptr;
   }
+  if (Scripted.RefuseInstancesAfter == 0) {
+    Error = "the plug-in made no instance";
+    return nullptr;
+  }
+  if (Scripted.RefuseInstancesAfter > 0) --Scripted.RefuseInstancesAfter;
   auto inst = std::make_unique<THostInstance>();
   THostInstance* i = inst.get();
   i->Host = this;
@@ -252,6 +346,8 @@ void THost::RemoveInstance(THostInstance* I) {
     DestroyWindow(I->Window);
   }
   FInstances.erase(it);
+  // Places moved: nothing stays selected by accident.
+  if (FList) SendMessageW(FList, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   for (size_t k = 0; k < FInstances.size(); ++k) {
     FInstances[k]->Number = static_cast<int>(k + 1);
     UpdateInstanceTitle(FInstances[k].get());
@@ -354,23 +450,28 @@ std::string THost::ParamName(THostInstance* I) {
   return buf;
 }
 
-std::vector<uint8_t> THost::SaveState(THostInstance* I) {
-  std::vector<uint8_t> out;
+bool THost::SaveState(THostInstance* I, std::vector<uint8_t>& Out) {
+  Out.clear();
   IStream* s = nullptr;
-  if (!I || !I->Plug || CreateStreamOnHGlobal(nullptr, TRUE, &s) != S_OK) return out;
-  I->Plug->Table->SaveLoadState(I->Plug, s, 1);
+  if (!I || !I->Plug || CreateStreamOnHGlobal(nullptr, TRUE, &s) != S_OK) return false;
+  TSaveStream wrapped(s, Scripted.StateLimit);
+  I->Plug->Table->SaveLoadState(I->Plug, &wrapped, 1);
+  bool ok = !wrapped.Short;
   STATSTG st{};
-  if (s->Stat(&st, STATFLAG_NONAME) == S_OK) {
-    HGLOBAL g = nullptr;
-    if (GetHGlobalFromStream(s, &g) == S_OK) {
-      if (void* p = GlobalLock(g)) {
-        out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + st.cbSize.QuadPart);
-        GlobalUnlock(g);
-      }
+  ok = ok && s->Stat(&st, STATFLAG_NONAME) == S_OK;
+  HGLOBAL g = nullptr;
+  if (ok && GetHGlobalFromStream(s, &g) == S_OK) {
+    if (void* p = GlobalLock(g)) {
+      Out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + st.cbSize.QuadPart);
+      GlobalUnlock(g);
+    } else {
+      ok = false;
     }
+  } else {
+    ok = false;
   }
   s->Release();
-  return out;
+  return ok;
 }
 
 void THost::LoadState(THostInstance* I, const std::vector<uint8_t>& State) {
@@ -397,7 +498,7 @@ bool THost::Preview(THostInstance* I, std::vector<uint8_t>& Png, int32_t& W, int
   return !Png.empty();
 }
 
-std::vector<uint8_t> THost::EncodeCurrentProject() {
+bool THost::EncodeCurrentProject(std::vector<uint8_t>& Out, std::string& Error) {
   std::vector<TProjectInstance> list;
   for (auto& i : FInstances) {
     TProjectInstance p;
@@ -409,46 +510,95 @@ std::vector<uint8_t> THost::EncodeCurrentProject() {
     }
     p.Width = i->EditorSize.cx;
     p.Height = i->EditorSize.cy;
-    p.State = SaveState(i.get());
+    // A state the plug-in could not write whole is never saved as if it were the notebook.
+    if (!SaveState(i.get(), p.State)) {
+      Error = "the state of instance " + std::to_string(i->Number) + " could not be written whole";
+      return false;
+    }
     list.push_back(std::move(p));
   }
-  return EncodeProject(list);
+  Out = EncodeProject(list);
+  return true;
+}
+
+void THost::MarkClean() {
+  std::string err;
+  if (!EncodeCurrentProject(FClean, err)) FClean.clear();
 }
 
 bool THost::Unsaved() {
-  std::vector<uint8_t> now = EncodeCurrentProject(), before;
+  std::vector<uint8_t> now;
   std::string err;
-  if (FProjectPath.empty()) return !FInstances.empty();
-  return !ReadWholeFile(FProjectPath, before, err) || before != now;
+  return !EncodeCurrentProject(now, err) || now != FClean;
+}
+
+bool THost::MayLeaveProject() {
+  if (!Unsaved()) return true;
+  int answer = Ask(L"Save the project before leaving it?", MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDNO) return true;
+  if (answer != IDYES) return false;
+  std::wstring path = FProjectPath;
+  if (path.empty() && !AskPath(true, path)) return false;
+  std::string err;
+  if (!SaveProject(path, err)) {
+    Tell(err);
+    return false;
+  }
+  return true;
 }
 
 bool THost::SaveProject(const std::wstring& Path, std::string& Error) {
-  if (!WriteFileAtomic(Path, EncodeCurrentProject(), Error)) return false;
+  std::vector<uint8_t> bytes;
+  if (!EncodeCurrentProject(bytes, Error)) {
+    Error = "cannot save " + Narrow(Path) + ": " + Error;
+    return false;
+  }
+  if (!WriteFileAtomic(Path, bytes, Error)) return false;
   FProjectPath = Path;
+  FClean = std::move(bytes);
   RefreshList();
   return true;
+}
+
+void THost::KeepOnDesktop(HWND W) {
+  RECT r{};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (!GetWindowRect(W, &r) || !GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return;
+  TRect placed = PlaceOnDesktop(Rect(r.left, r.top, r.right, r.bottom),
+                                Rect(mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom));
+  if (placed.Left != r.left || placed.Top != r.top)
+    SetWindowPos(W, nullptr, placed.Left, placed.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool THost::LoadProject(const std::wstring& Path, std::string& Error) {
   std::vector<uint8_t> bytes;
   std::vector<TProjectInstance> list;
-  if (!ReadWholeFile(Path, bytes, Error)) return false;
+  if (!ReadProjectFile(Path, bytes, Error)) return false;
   if (!DecodeProject(bytes.data(), bytes.size(), list, Error)) {
     Error = Narrow(Path) + ": " + Error;
     return false;
   }
-  RemoveAll();
+  // The new instances are made beside the open ones, which go only once all of them stand.
+  const size_t open = FInstances.size();
   for (const TProjectInstance& p : list) {
     THostInstance* i = AddInstance(Error);
-    if (!i) return false;
+    if (!i) {
+      while (FInstances.size() > open) RemoveInstance(FInstances.back().get());
+      Error = Narrow(Path) + ": " + Error + " (the open project is unchanged)";
+      return false;
+    }
     if (p.Width > 0 && p.Height > 0) {
       SetWindowPos(i->Window, nullptr, p.Left, p.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       ResizeEditor(i, p.Width, p.Height);
+      KeepOnDesktop(i->Window);
     }
     LoadState(i, p.State);
     if (p.EditorShown) ShowEditor(i, true);
   }
+  for (size_t k = 0; k < open; ++k) RemoveInstance(FInstances.front().get());
   FProjectPath = Path;
+  MarkClean();
   RefreshList();
   return true;
 }
@@ -458,6 +608,47 @@ void THost::NewProject() {
   FProjectPath.clear();
   std::string err;
   if (THostInstance* i = AddInstance(err)) ShowEditor(i, true);
+  MarkClean();
+}
+
+int THost::Ask(const std::wstring& Text, UINT Flags) {
+  if (!Scripted.On) return MessageBoxW(FMain, Text.c_str(), L"PlugHost", Flags);
+  ++Scripted.Asked;
+  Scripted.Shown.push_back("asked: " + Narrow(Text));
+  if (Scripted.Answers.empty()) {
+    Scripted.Unanswered.push_back(Narrow(Text));
+    return IDCANCEL;
+  }
+  int a = Scripted.Answers.front();
+  Scripted.Answers.pop_front();
+  return a;
+}
+
+void THost::Tell(const std::string& Text) {
+  if (!Scripted.On) {
+    MessageBoxW(FMain, Wide(Text).c_str(), L"PlugHost", MB_ICONERROR);
+    return;
+  }
+  Scripted.Shown.push_back("told: " + Text);
+  Scripted.LastTold = Text;
+}
+
+bool THost::HostWindowForKeys(HWND W) const {
+  if (!W) return false;
+  if (FMain && (W == FMain || IsChild(FMain, W))) return true;
+  for (auto& i : FInstances) {
+    HWND ed = i->Plug ? reinterpret_cast<HWND>(i->Plug->EditorWindow) : nullptr;
+    if (ed && (W == ed || IsChild(ed, W))) return false;
+    if (i->Window && (W == i->Window || IsChild(i->Window, W))) return true;
+  }
+  return false;
+}
+
+void THost::Deliver(MSG& M) {
+  bool key = M.message >= WM_KEYFIRST && M.message <= WM_KEYLAST;
+  if (key && FAccel && FMain && HostWindowForKeys(M.hwnd) && TranslateAcceleratorW(FMain, FAccel, &M)) return;
+  TranslateMessage(&M);
+  DispatchMessageW(&M);
 }
 
 THostStats THost::Stats() const {
@@ -498,10 +689,7 @@ void THost::Pump(DWORD Milliseconds) {
   DWORD start = GetTickCount();
   for (;;) {
     MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) Deliver(m);
     DWORD spent = GetTickCount() - start;
     if (spent >= Milliseconds) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, Milliseconds - spent, QS_ALLINPUT);
@@ -521,6 +709,8 @@ void THost::UpdateInstanceTitle(THostInstance* I) {
 
 void THost::RefreshList() {
   if (!FList) return;
+  // The user's selection outlives the refresh.
+  LRESULT sel = SendMessageW(FList, LB_GETCURSEL, 0, 0);
   SendMessageW(FList, LB_RESETCONTENT, 0, 0);
   for (auto& i : FInstances) {
     int32_t page = i->Plug ? i->Plug->Table->HandleParam(i->Plug, 0, 0, hpRead) : 0;
@@ -528,6 +718,7 @@ void THost::RefreshList() {
                         (i->EditorShown ? L"  (editor shown)" : L"");
     SendMessageW(FList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
   }
+  if (sel >= 0 && sel < static_cast<LRESULT>(FInstances.size())) SendMessageW(FList, LB_SETCURSEL, sel, 0);
   std::wstring status = (FProjectPath.empty() ? L"(unsaved project)" : FProjectPath) + L"  \x2014  idle " +
                         std::to_wstring(FIdle);
   if (FMainStatus) SetWindowTextW(FMainStatus, status.c_str());
@@ -657,6 +848,16 @@ void THost::PaintPlugWindow(THostInstance* I, HDC DC) {
 }
 
 bool THost::AskPath(bool Save, std::wstring& Path) {
+  if (Scripted.On) {
+    Scripted.Shown.push_back(Save ? "asked: a file to save to" : "asked: a file to open");
+    if (Scripted.Files.empty()) {
+      Scripted.Unanswered.push_back(Save ? "a file to save to" : "a file to open");
+      return false;
+    }
+    Path = Scripted.Files.front();
+    Scripted.Files.pop_front();
+    return !Path.empty();
+  }
   wchar_t buf[MAX_PATH] = {};
   if (!FProjectPath.empty()) lstrcpynW(buf, FProjectPath.c_str(), MAX_PATH);
   OPENFILENAMEW of{};
@@ -675,28 +876,31 @@ bool THost::AskPath(bool Save, std::wstring& Path) {
 void THost::MenuCommand(UINT ID) {
   std::string err;
   std::wstring path;
-  int sel = static_cast<int>(SendMessageW(FList, LB_GETCURSEL, 0, 0));
-  THostInstance* chosen = sel >= 0 && sel < static_cast<int>(FInstances.size()) ? FInstances[sel].get() : nullptr;
-  if (!chosen && !FInstances.empty()) chosen = FInstances.back().get();
+  int sel = FList ? static_cast<int>(SendMessageW(FList, LB_GETCURSEL, 0, 0)) : -1;
+  THostInstance* selected = sel >= 0 && sel < static_cast<int>(FInstances.size()) ? FInstances[sel].get() : nullptr;
+  // Showing and hiding may take the last instance when none is selected; removing never does.
+  THostInstance* shown = selected ? selected : FInstances.empty() ? nullptr : FInstances.back().get();
   switch (ID) {
-    case idNew: NewProject(); break;
-    case idOpen:
-      if (AskPath(false, path) && !LoadProject(path, err)) MessageBoxW(FMain, Wide(err).c_str(), L"PlugHost", MB_ICONERROR);
+    case hmNew:
+      if (MayLeaveProject()) NewProject();
       break;
-    case idSave:
-    case idSaveAs:
+    case hmOpen:
+      if (MayLeaveProject() && AskPath(false, path) && !LoadProject(path, err)) Tell(err);
+      break;
+    case hmSave:
+    case hmSaveAs:
       path = FProjectPath;
-      if ((ID == idSaveAs || path.empty()) && !AskPath(true, path)) break;
-      if (!SaveProject(path, err)) MessageBoxW(FMain, Wide(err).c_str(), L"PlugHost", MB_ICONERROR);
+      if ((ID == hmSaveAs || path.empty()) && !AskPath(true, path)) break;
+      if (!SaveProject(path, err)) Tell(err);
       break;
-    case idExit: SendMessageW(FMain, WM_CLOSE, 0, 0); break;
-    case idAdd:
+    case hmExit: SendMessageW(FMain, WM_CLOSE, 0, 0); break;
+    case hmAdd:
       if (THostInstance* i = AddInstance(err)) ShowEditor(i, true);
-      else MessageBoxW(FMain, Wide(err).c_str(), L"PlugHost", MB_ICONERROR);
+      else Tell(err);
       break;
-    case idRemove: if (chosen) RemoveInstance(chosen); break;
-    case idShow: if (chosen) ShowEditor(chosen, true); break;
-    case idHide: if (chosen) ShowEditor(chosen, false); break;
+    case hmRemove: if (selected) RemoveInstance(selected); break;
+    case hmShow: if (shown) ShowEditor(shown, true); break;
+    case hmHide: if (shown) ShowEditor(shown, false); break;
     default: break;
   }
 }
@@ -722,22 +926,13 @@ LRESULT THost::MainMessage(HWND W, UINT M, WPARAM WP, LPARAM LP) {
     }
     case WM_COMMAND:
       if (LOWORD(WP) == idList && HIWORD(WP) == LBN_DBLCLK) {
-        MenuCommand(idShow);
+        MenuCommand(hmShow);
         return 0;
       }
       MenuCommand(LOWORD(WP));
       return 0;
     case WM_CLOSE:
-      // Leaving with changes that are not in the project file asks first.
-      if (Unsaved()) {
-        int answer = MessageBoxW(W, L"Save the project before leaving?", L"PlugHost", MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return 0;
-        if (answer == IDYES) {
-          MenuCommand(idSave);
-          if (Unsaved()) return 0;  // not saved after all (cancelled or failed)
-        }
-      }
-      DestroyWindow(W);
+      if (MayLeaveProject()) DestroyWindow(W);
       return 0;
     case WM_DESTROY:
       FMain = nullptr;

@@ -69,16 +69,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // load is never written over.
         if (!project.empty() && !exists) host.SaveProject(project, err);
       }
-      // Ctrl+N, Ctrl+O, Ctrl+S: the project commands from anywhere in the host.
-      ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'N', 100}, {FCONTROL | FVIRTKEY, 'O', 101}, {FCONTROL | FVIRTKEY, 'S', 102}};
-      HACCEL accel = CreateAcceleratorTableW(keys, 3);
+      // The same delivery as script mode's pump: accelerators for the host's own windows only.
       MSG m;
-      while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-        if (accel && host.MainWindow() && TranslateAcceleratorW(host.MainWindow(), accel, &m)) continue;
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-      }
-      if (accel) DestroyAcceleratorTable(accel);
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) host.Deliver(m);
     }
   }
   CoUninitialize();

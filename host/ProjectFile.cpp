@@ -49,8 +49,10 @@ std::vector<uint8_t> EncodeProject(const std::vector<TProjectInstance>& Instance
   return b;
 }
 
-bool DecodeProject(const uint8_t* Data, size_t Size, std::vector<TProjectInstance>& Out, std::string& Error) {
-  Out.clear();
+namespace {
+
+// The checks that need only the first 16 bytes and the size.
+bool CheckHeader(const uint8_t* Data, uint64_t Size, std::string& Error) {
   if (Size < 20 || std::memcmp(Data, kMagic, 8) != 0) {
     Error = "not a PlugHost project";
     return false;
@@ -61,15 +63,58 @@ bool DecodeProject(const uint8_t* Data, size_t Size, std::vector<TProjectInstanc
             std::to_string(kProjectVersion) + ")";
     return false;
   }
-  if (Get32(Data + Size - 4) != Crc(Data, Size - 4)) {
-    Error = "the project file is damaged (checksum mismatch)";
-    return false;
-  }
   uint32_t count = Get32(Data + 12);
   if (count > kMaxProjectInstances) {
     Error = "the project claims " + std::to_string(count) + " instances";
     return false;
   }
+  if (Size > kMaxProjectBytes) {
+    Error = "the project file is too large (" + std::to_string(Size >> 20) + " MiB)";
+    return false;
+  }
+  if (Size < 20 + static_cast<uint64_t>(count) * (4 + kRecordFixed)) {
+    Error = "the project ends inside its instances";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadProjectBytes(uint64_t Size, const std::function<bool(uint8_t*, size_t)>& Read, std::vector<uint8_t>& Out,
+                      std::string& Error) {
+  Out.clear();
+  uint8_t head[16] = {};
+  if (Size < sizeof head) {
+    Error = "not a PlugHost project";
+    return false;
+  }
+  if (!Read(head, sizeof head)) {
+    Error = "the project file cannot be read";
+    return false;
+  }
+  if (!CheckHeader(head, Size, Error)) return false;
+  std::vector<uint8_t> bytes(static_cast<size_t>(Size));
+  std::memcpy(bytes.data(), head, sizeof head);
+  if (!Read(bytes.data() + sizeof head, bytes.size() - sizeof head)) {
+    Error = "the project file cannot be read";
+    return false;
+  }
+  Out = std::move(bytes);
+  return true;
+}
+
+bool DecodeProject(const uint8_t* Data, size_t Size, std::vector<TProjectInstance>& Out, std::string& Error) {
+  Out.clear();
+  if (Size < 16 || !CheckHeader(Data, Size, Error)) {
+    if (Size < 16) Error = "not a PlugHost project";
+    return false;
+  }
+  if (Get32(Data + Size - 4) != Crc(Data, Size - 4)) {
+    Error = "the project file is damaged (checksum mismatch)";
+    return false;
+  }
+  uint32_t count = Get32(Data + 12);
   size_t pos = 16, end = Size - 4;
   std::vector<TProjectInstance> list;
   for (uint32_t k = 0; k < count; ++k) {
@@ -91,6 +136,11 @@ bool DecodeProject(const uint8_t* Data, size_t Size, std::vector<TProjectInstanc
     i.Width = static_cast<int32_t>(Get32(r + 12));
     i.Height = static_cast<int32_t>(Get32(r + 16));
     i.Kind = static_cast<int32_t>(Get32(r + 20));
+    if (i.Kind != kNotebookKind) {
+      Error = "instance " + std::to_string(k + 1) + " is of plug-in kind " + std::to_string(i.Kind) +
+              ", which this host does not know";
+      return false;
+    }
     uint32_t state = Get32(r + 24);
     if (state > rec - kRecordFixed) {
       Error = "instance " + std::to_string(k + 1) + " has a bad state size";

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ namespace rz {
 
 constexpr uint32_t kProjectVersion = 1;
 constexpr uint32_t kMaxProjectInstances = 4096;
+constexpr uint64_t kMaxProjectBytes = 1ull << 31;
+constexpr int32_t kNotebookKind = 0;  // the only plug-in kind this host makes
 
 struct TProjectInstance {
   bool EditorShown = true;
@@ -27,7 +30,13 @@ struct TProjectInstance {
 };
 
 std::vector<uint8_t> EncodeProject(const std::vector<TProjectInstance>& Instances);
-// False with a message for the user when the bytes are not a project this host can read.
+// False with a message for the user when the bytes are not a project this host can read
+// (instances of a kind other than the notebook included).
 bool DecodeProject(const uint8_t* Data, size_t Size, std::vector<TProjectInstance>& Out, std::string& Error);
+// Reads a project file of Size bytes through Read (the next N bytes, in order; false when they
+// cannot be read): the magic, version, instance count and size are checked on the first 16
+// bytes, so a foreign or absurd file is refused before the rest is read.
+bool ReadProjectBytes(uint64_t Size, const std::function<bool(uint8_t*, size_t)>& Read, std::vector<uint8_t>& Out,
+                      std::string& Error);
 
 }  // namespace rz

@@ -38,6 +38,24 @@ int Hex(char c) {
   return -1;
 }
 
+// The four hex digits at L[At], or -1 with Error.
+int Hex4(const std::string& L, size_t At, std::string& Error) {
+  if (At + 4 > L.size()) {
+    Error = "short \\u escape";
+    return -1;
+  }
+  int v = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    int h = Hex(L[At + k]);
+    if (h < 0) {
+      Error = "bad \\u escape";
+      return -1;
+    }
+    v = v * 16 + h;
+  }
+  return v;
+}
+
 bool SplitWords(const std::string& L, std::vector<std::string>& Words, std::string& Error) {
   size_t i = 0;
   while (i < L.size()) {
@@ -66,21 +84,24 @@ bool SplitWords(const std::string& L, std::vector<std::string>& Words, std::stri
           case '"': w += '"'; break;
           case '\\': w += '\\'; break;
           case 'u': {
-            if (i + 4 > L.size()) {
-              Error = "short \\u escape";
-              return false;
-            }
-            int v = 0;
-            for (int k = 0; k < 4; ++k) {
-              int h = Hex(L[i + k]);
-              if (h < 0) {
-                Error = "bad \\u escape";
+            int v = Hex4(L, i, Error);
+            if (v < 0) return false;
+            i += 4;
+            std::u16string unit(1, static_cast<char16_t>(v));
+            // Outside the basic plane a character is written as its surrogate pair.
+            if (v >= 0xD800 && v <= 0xDBFF) {
+              int low = i + 6 <= L.size() && L[i] == '\\' && L[i + 1] == 'u' ? Hex4(L, i + 2, Error) : -1;
+              if (low < 0xDC00 || low > 0xDFFF) {
+                Error = "\\u escape of a lone surrogate";
                 return false;
               }
-              v = v * 16 + h;
+              i += 6;
+              unit += static_cast<char16_t>(low);
+            } else if (v >= 0xDC00 && v <= 0xDFFF) {
+              Error = "\\u escape of a lone surrogate";
+              return false;
             }
-            i += 4;
-            w += Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(v)));
+            w += Utf16ToUtf8(unit);
             break;
           }
           default: Error = std::string("unknown escape \\") + e; return false;
@@ -99,6 +120,24 @@ bool SplitWords(const std::string& L, std::vector<std::string>& Words, std::stri
 }
 
 }  // namespace
+
+std::string EscapeForPrint(std::u16string_view Text) {
+  std::string s;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    char16_t c = Text[i];
+    if (c == u'\r') s += "\\r";
+    else if (c == u'\n') s += "\\n";
+    else if (c == u'\t') s += "\\t";
+    else if (c == u'\\') s += "\\\\";
+    else {
+      // A surrogate pair is one character; a lone half prints as U+FFFD.
+      size_t n = (c & 0xFC00) == 0xD800 && i + 1 < Text.size() && (Text[i + 1] & 0xFC00) == 0xDC00 ? 2 : 1;
+      s += Utf16ToUtf8(Text.substr(i, n));
+      i += n - 1;
+    }
+  }
+  return s;
+}
 
 bool ParseScript(const std::string& Text, const std::map<std::string, std::string>& Vars,
                  std::vector<TScriptLine>& Out, std::string& Error) {

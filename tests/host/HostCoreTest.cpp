@@ -8,6 +8,7 @@
 #include "host/ProjectFile.h"
 #include "host/Script.h"
 #include "host/StateView.h"
+#include "host/WindowPlace.h"
 #include "plugin/NotebookState.h"
 
 namespace rz {
@@ -101,6 +102,85 @@ TEST(ProjectFile, RefusesDamagedOrForeignFiles) {
   }
 }
 
+TEST(ProjectFile, RefusesAnUnknownPluginKind) {
+  auto list = SampleProject();
+  list[1].Kind = 7;
+  auto bytes = EncodeProject(list);
+  std::vector<TProjectInstance> out;
+  std::string err;
+  EXPECT_FALSE(DecodeProject(bytes.data(), bytes.size(), out, err));
+  EXPECT_EQ(err, "instance 2 is of plug-in kind 7, which this host does not know");
+  EXPECT_TRUE(out.empty());
+}
+
+// A file of Size bytes whose reads are counted: Head first, then filler.
+struct TCountedFile {
+  std::vector<uint8_t> Head;
+  uint64_t Size = 0;
+  uint64_t Read = 0;
+  bool operator()(uint8_t* P, size_t N) {
+    for (size_t k = 0; k < N; ++k, ++Read) P[k] = Read < Head.size() ? Head[Read] : 'x';
+    return true;
+  }
+};
+
+TEST(ProjectFile, ForeignOrAbsurdFilesAreRefusedOnTheirFirstBytes) {
+  auto good = EncodeProject(SampleProject());
+  std::vector<uint8_t> header(good.begin(), good.begin() + 16);
+  struct Row {
+    const char* Name;
+    std::vector<uint8_t> Head;
+    uint64_t Size;
+    const char* Message;
+  } rows[] = {
+      {"foreign, 1.5 GiB", std::vector<uint8_t>(16, 'M'), 3ull << 29, "not a PlugHost project"},
+      {"a project's header, 3 GiB", header, 3ull << 30, "too large"},
+      {"3 instances in 50 bytes", header, 50, "ends inside its instances"},
+      {"shorter than a header", header, 12, "not a PlugHost project"},
+  };
+  for (const Row& r : rows) {
+    TCountedFile f{r.Head, r.Size};
+    std::vector<uint8_t> out;
+    std::string err;
+    EXPECT_FALSE(ReadProjectBytes(r.Size, std::ref(f), out, err)) << r.Name;
+    EXPECT_NE(err.find(r.Message), std::string::npos) << r.Name << ": " << err;
+    EXPECT_LE(f.Read, 16u) << r.Name;
+    EXPECT_TRUE(out.empty());
+  }
+  // A real project is read whole and decodes.
+  TCountedFile f{good, good.size()};
+  std::vector<uint8_t> out;
+  std::string err;
+  ASSERT_TRUE(ReadProjectBytes(good.size(), std::ref(f), out, err)) << err;
+  EXPECT_EQ(out, good);
+  std::vector<TProjectInstance> list;
+  EXPECT_TRUE(DecodeProject(out.data(), out.size(), list, err)) << err;
+  // A read that fails is an error, not a short project.
+  std::string err2;
+  EXPECT_FALSE(ReadProjectBytes(good.size(), [](uint8_t*, size_t) { return false; }, out, err2));
+  EXPECT_EQ(err2, "the project file cannot be read");
+}
+
+TEST(WindowPlace, OnlyUnreachableWindowsComeBackOntoTheDesktop) {
+  const TRect work = Rect(0, 0, 1280, 994);
+  struct Row {
+    const char* Name;
+    TRect In, Out;
+  } rows[] = {
+      {"inside", Bounds(100, 80, 400, 300), Bounds(100, 80, 400, 300)},
+      {"partly off the right, grabbable", Bounds(1200, 80, 400, 300), Bounds(1200, 80, 400, 300)},
+      {"far off the left", Bounds(-30000, 80, 400, 300), Bounds(0, 80, 400, 300)},
+      {"far off the right and bottom", Bounds(40000, 40000, 400, 300), Bounds(880, 694, 400, 300)},
+      {"title bar above the top", Bounds(100, -10, 400, 300), Bounds(100, 0, 400, 300)},
+      {"title bar below the bottom", Bounds(100, 980, 400, 300), Bounds(100, 694, 400, 300)},
+      {"only 20 px showing on the left", Bounds(-380, 80, 400, 300), Bounds(0, 80, 400, 300)},
+      {"larger than the desktop", Bounds(-5000, -5000, 2000, 1500), Bounds(0, 0, 2000, 1500)},
+      {"extreme coordinates", Rect(INT32_MIN + 10, INT32_MIN + 10, INT32_MIN + 410, INT32_MIN + 310),
+       Bounds(0, 0, 400, 300)},
+  };
+  for (const Row& r : rows) EXPECT_EQ(PlaceOnDesktop(r.In, work), r.Out) << r.Name;
+}
+
 TEST(HintText, FormattingCodes) {
   struct Row {
     std::u16string In;
@@ -187,6 +267,22 @@ TEST(Script, WordsQuotesVariablesAndBlocks) {
     EXPECT_FALSE(ParseScript(b.Text, {}, lines, err)) << b.Text;
     EXPECT_NE(err.find(b.Message), std::string::npos) << err;
   }
+}
+
+TEST(Script, CharactersOutsideTheBasicPlane) {
+  std::vector<TScriptLine> lines;
+  std::string err;
+  ASSERT_TRUE(ParseScript("type 1 \"a\\uD83D\\uDE00b\\u00e9\"", {}, lines, err)) << err;
+  EXPECT_EQ(lines[0].Args[1], "a\xF0\x9F\x98\x80" "b\xC3\xA9");
+  for (const char* bad : {"type 1 \"\\uD83D\"", "type 1 \"\\uDE00\"", "type 1 \"\\uD83Dx\\uDE00\"",
+                          "type 1 \"\\uD83D\\u0041\""}) {
+    EXPECT_FALSE(ParseScript(bad, {}, lines, err)) << bad;
+    EXPECT_NE(err.find("lone surrogate"), std::string::npos) << err;
+  }
+  // Printed texts: one character for a pair, escapes for the control characters.
+  EXPECT_EQ(EscapeForPrint(u"a\U0001F600\r\n\t\\z"), "a\xF0\x9F\x98\x80\\r\\n\\t\\\\z");
+  EXPECT_EQ(EscapeForPrint(std::u16string(1, u'\xD83D') + u"x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(EscapeForPrint(std::u16string(1, u'\xDE00')), "\xEF\xBF\xBD");
 }
 
 TEST(StateView, ReadsWhatThePluginWritesAndWritesWhatItReads) {
