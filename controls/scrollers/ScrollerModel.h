@@ -176,6 +176,7 @@ class TScrollerModel {
   int32_t KnobExtra() const { return FKnobExtra; }
   bool KnobVisible() const { return FKnobVisible; }
   int32_t PageWidth() const { return FPageWidth; }
+  int32_t LineWidth() const { return LW(); }
   int32_t PageCount() const;
   // Pixels by which the knob's mouse area reaches beyond its ends (selection knobs).
   int32_t KnobMouseReach() const;
