@@ -1,5 +1,12 @@
 // Timers and the animation clock.
 //
+// TQuickTimer runs on the platform's timer-queue thread, which only posts tick messages to one
+// hidden window of the user-interface thread; OnTimer always runs there. With NoOverflow at
+// most one tick message per timer is queued whatever the load: ticks that fire meanwhile are
+// counted and reach the handler as MissedTicks. QT_Video aligns ticks with the display's
+// vertical blank when the compositor reports its timing. A stopped timer has no tick left in
+// the queue. Timers need Windows; elsewhere StartTimer fails and Enabled stays false.
+//
 // The animation clock is one shared object made by the font cache library; controls subscribe
 // a parameterless tick method while they move and unsubscribe at rest. Without the library
 // there is no clock: AnimSubscribe answers false and callers jump to the end of their motion.
@@ -15,11 +22,14 @@
 // User-interface thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
 #include "classlib/Classes.h"
+#include "classlib/Events.h"
 #include "libs/fontcache/QuickFontCache.h"
 
 namespace rz {
@@ -153,6 +163,122 @@ int32_t ComputeFrameInterval(int32_t ExtraFrames, const TFrameTiming& Timing);
 int32_t GetFrameInterval(int32_t ExtraFrames);
 // The platform's figures (Windows: the compositor and the display mode; elsewhere none).
 TFrameTiming QueryFrameTiming();
+
+// --- timers
+
+enum TQuickTimerMode : uint8_t { QT_Normal, QT_Video };
+
+// The tick message of the timer window: wParam the timer, lParam the dropped ticks it carries.
+inline constexpr uint32_t kQuickTimerTickMessage = 0x8FFC;
+inline constexpr char16_t kTimerWindowClass[] = u"TTimerWindow";
+
+class TQuickBaseTimer : public TComponent {
+  RZ_DECLARE_CLASS(TQuickBaseTimer)
+ public:
+  explicit TQuickBaseTimer(TComponent* AOwner) : TComponent(AOwner) {}
+
+  TNotifyEvent OnTimer;
+  int32_t Interval() const { return FInterval; }
+  // Valid during OnTimer: the ticks that fired while this delivery was on its way.
+  int32_t MissedTicks() const { return FMissedTicks; }
+  int32_t DroppedTicks() const { return FDroppedTicks.load(); }
+  bool Pending() const { return FPending.load() != 0; }
+  // The timer window its ticks go to (null before the first start).
+  void* Window() const { return FWindow; }
+
+  // Timer thread: one firing. Plain: always post with 0. Coalescing: post only when nothing is
+  // on its way (carrying the ticks dropped since), else count a dropped tick. Answers whether
+  // to post, and the lParam.
+  bool PlainTick(intptr_t& LParam);
+  bool CoalescingTick(intptr_t& LParam);
+  // User-interface thread: a tick message arrived.
+  void DeliverTick(intptr_t LParam);
+
+ protected:
+  int32_t FInterval = 100;
+  // Written by both threads.
+  std::atomic<int32_t> FDroppedTicks{0};
+  std::atomic<int32_t> FPending{0};
+  void* FWindow = nullptr;
+  int32_t FMissedTicks = 0;
+};
+
+// The platform's timer-period requests (timeGetDevCaps, timeBeginPeriod, timeEndPeriod), as a
+// table so that tests can watch them. GetRange answers false when the range is unknown.
+struct TTimerPeriodApi {
+  bool (*GetRange)(int32_t& Min, int32_t& Max) = nullptr;
+  void (*Begin)(int32_t Period) = nullptr;
+  void (*End)(int32_t Period) = nullptr;
+};
+TTimerPeriodApi& TimerPeriodApi();
+
+class TQuickCustomTimer : public TQuickBaseTimer {
+  RZ_DECLARE_CLASS(TQuickCustomTimer)
+ public:
+  explicit TQuickCustomTimer(TComponent* AOwner);
+  ~TQuickCustomTimer() override;
+
+  virtual bool StartTimer();
+  virtual void StopTimer();
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  void SetInterval(int32_t Value);
+  // Milliseconds of timer resolution to request, -1 none.
+  int32_t Resolution() const { return FResolution; }
+  void SetResolution(int32_t Value);
+  // The period actually requested from the platform (the clamped resolution), -1 none.
+  int32_t CurrentPeriod() const { return FCurrentPeriod; }
+  bool NoOverflow() const { return FNoOverflow; }
+  void SetNoOverflow(bool Value) { FNoOverflow = Value; }
+  TQuickTimerMode Mode() const { return FMode; }
+  void SetMode(TQuickTimerMode Value) { FMode = Value; }
+  bool Running() const { return FHandle != nullptr; }
+
+  // Timer thread: one firing of the timer-queue timer (posts, and reschedules in QT_Video).
+  void TimerThreadFire();
+  void* Handle() const { return FHandle; }
+
+ protected:
+  void* FHandle = nullptr;
+  TQuickTimerMode FMode = QT_Normal;
+  int32_t FResolution = -1;
+  int32_t FCurrentPeriod = -1;
+  int64_t FQpcPerInterval = 0;
+  bool FEnabled = false;
+  bool FNoOverflow = false;
+  bool FVideo = false;  // the running routine aligns with the vertical blank
+  std::mutex FLock;     // the handle against a reschedule from the timer thread
+  bool FStopping = false;
+};
+
+class TQuickTimer : public TQuickCustomTimer {
+  RZ_DECLARE_CLASS(TQuickTimer)
+ public:
+  explicit TQuickTimer(TComponent* AOwner) : TQuickCustomTimer(AOwner) {}
+};
+
+// The video routine's next due time: D counter units to the next vertical blank, P the refresh
+// period, Q the interval in counter units, F the counter frequency. Lands about 2 ms after the
+// blank nearest to one interval from now, never later than 1.5 intervals.
+int32_t VideoDueMs(int64_t D, int64_t P, int64_t Q, int64_t F, int32_t Interval);
+// A resolution clamped into the platform's range.
+int32_t ClampPeriod(int32_t V, int32_t Min, int32_t Max);
+
+// The shared auto-repeat timer (NoOverflow), made on first use.
+void StartRepeatTimer(int32_t Interval, TNotifyEvent Method);
+// Stops it when its OnTimer is Method (same object and method).
+bool StopRepeatTimer(const TNotifyEvent& Method);
+// Stops it when its OnTimer belongs to Object.
+bool StopRepeatTimerFor(const void* Object);
+template <class C>
+bool StopRepeatTimerFor(C* Object) {
+  return StopRepeatTimerFor(detail::ObjectIdentity(Object));
+}
+TQuickTimer* RepeatTimer();
+
+// The unit's end: frees the repeat timer, destroys the timer window and unregisters its class.
+void FinalizeQuickTimers();
 
 // --- test seam: a clock driven by hand
 

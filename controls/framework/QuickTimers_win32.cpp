@@ -1,9 +1,14 @@
-// The timers' platform on Windows: the compositor's timing (dwmapi, looked up at run time) and
-// the current display mode.
+// The timers' platform on Windows: timer-queue timers, the hidden message-only timer window,
+// timer-period requests, the performance counter, the compositor's timing (dwmapi, looked up
+// at run time) and the current display mode.
 #include <windows.h>
 #include <dwmapi.h>
+#include <mmsystem.h>
+
+#include <vector>
 
 #include "controls/framework/QuickTimers.h"
+#include "controls/framework/QuickTimersPlatform.h"
 
 namespace rz {
 
@@ -31,6 +36,7 @@ const TDwm& Dwm() {
 
 }  // namespace
 
+namespace {
 bool ReadCompositorTiming(uint64_t& VBlank, uint64_t& Period, uint32_t& Num, uint32_t& Den) {
   const TDwm& d = Dwm();
   BOOL on = FALSE;
@@ -42,6 +48,7 @@ bool ReadCompositorTiming(uint64_t& VBlank, uint64_t& Period, uint32_t& Num, uin
   Num = t.rateRefresh.uiNumerator, Den = t.rateRefresh.uiDenominator;
   return true;
 }
+}  // namespace
 
 TFrameTiming QueryFrameTiming() {
   TFrameTiming f;
@@ -52,5 +59,155 @@ TFrameTiming QueryFrameTiming() {
   if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &dm)) f.DisplayHz = int32_t(dm.dmDisplayFrequency);
   return f;
 }
+
+// --- timer-period requests
+
+namespace {
+bool WinPeriodRange(int32_t& Min, int32_t& Max) {
+  TIMECAPS tc{};
+  if (timeGetDevCaps(&tc, sizeof(tc)) != MMSYSERR_NOERROR) return false;
+  Min = int32_t(tc.wPeriodMin), Max = int32_t(tc.wPeriodMax);
+  return true;
+}
+void WinPeriodBegin(int32_t P) { timeBeginPeriod(UINT(P)); }
+void WinPeriodEnd(int32_t P) { timeEndPeriod(UINT(P)); }
+}  // namespace
+
+TTimerPeriodApi& TimerPeriodApi() {
+  static TTimerPeriodApi api{&WinPeriodRange, &WinPeriodBegin, &WinPeriodEnd};
+  return api;
+}
+
+// --- the timer window and the timer queue
+
+namespace timerplatform {
+
+namespace {
+
+HWND gWindow = nullptr;
+ATOM gClass = 0;
+
+HINSTANCE ThisModule() {
+  HMODULE m = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &m);
+  return m;
+}
+
+const wchar_t* ClassName() { return reinterpret_cast<const wchar_t*>(kTimerWindowClass); }
+
+LRESULT CALLBACK TimerWindowProc(HWND W, UINT Msg, WPARAM WP, LPARAM LP) {
+  if (Msg == kQuickTimerTickMessage) {
+    if (auto* t = reinterpret_cast<TQuickBaseTimer*>(WP)) {
+      try {
+        t->DeliverTick(LP);
+      } catch (...) {
+        // nothing thrown by a handler may unwind through the platform's dispatch
+      }
+    }
+    return 0;
+  }
+  return DefWindowProcW(W, Msg, WP, LP);
+}
+
+void CALLBACK Fire(PVOID Param, BOOLEAN) {
+  try {
+    static_cast<TQuickCustomTimer*>(Param)->TimerThreadFire();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void* EnsureWindow() {
+  if (gWindow) return gWindow;
+  HINSTANCE inst = ThisModule();
+  if (!gClass) {
+    WNDCLASSEXW old{};
+    old.cbSize = sizeof(old);
+    // A class of that name from another copy of this code (another module) would route our
+    // ticks into its procedure: take it away first.
+    if (GetClassInfoExW(inst, ClassName(), &old) && old.lpfnWndProc != &TimerWindowProc)
+      UnregisterClassW(ClassName(), inst);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &TimerWindowProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = ClassName();
+    gClass = RegisterClassExW(&wc);
+    if (!gClass) return nullptr;
+  }
+  gWindow = CreateWindowExW(0, ClassName(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, inst, nullptr);
+  return gWindow;
+}
+
+void DestroyWindow() {
+  if (gWindow) ::DestroyWindow(gWindow);
+  gWindow = nullptr;
+  if (gClass) UnregisterClassW(ClassName(), ThisModule());
+  gClass = 0;
+}
+
+bool Create(TQuickCustomTimer* T, int32_t Due, int32_t Period, void*& Handle) {
+  HANDLE h = nullptr;
+  if (!CreateTimerQueueTimer(&h, nullptr, &Fire, T, DWORD(Due), DWORD(Period), WT_EXECUTEINTIMERTHREAD)) return false;
+  Handle = h;
+  return true;
+}
+
+void Delete(void* Handle) {
+  // INVALID_HANDLE_VALUE: return only when a running firing has finished.
+  while (!DeleteTimerQueueTimer(nullptr, static_cast<HANDLE>(Handle), INVALID_HANDLE_VALUE)) {
+    if (GetLastError() != ERROR_IO_PENDING) break;
+  }
+}
+
+void Reschedule(void* Handle, int32_t Due) {
+  ChangeTimerQueueTimer(nullptr, static_cast<HANDLE>(Handle), ULONG(Due), ULONG(Due));
+}
+
+bool Post(void* Window, TQuickBaseTimer* T, intptr_t LParam) {
+  return Window && PostMessageW(static_cast<HWND>(Window), kQuickTimerTickMessage, reinterpret_cast<WPARAM>(T), LParam);
+}
+
+void Purge(void* Window, TQuickBaseTimer* T) {
+  if (!Window) return;
+  HWND w = static_cast<HWND>(Window);
+  std::vector<MSG> keep;
+  bool quit = false;
+  int quitCode = 0;
+  MSG m;
+  while (PeekMessageW(&m, w, kQuickTimerTickMessage, kQuickTimerTickMessage, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      quit = true, quitCode = int(m.wParam);
+      continue;
+    }
+    if (m.message == kQuickTimerTickMessage && m.wParam == reinterpret_cast<WPARAM>(T)) continue;
+    keep.push_back(m);
+  }
+  for (const MSG& k : keep) PostMessageW(k.hwnd, k.message, k.wParam, k.lParam);
+  if (quit) PostQuitMessage(quitCode);
+}
+
+bool CounterFrequency(int64_t& F) {
+  LARGE_INTEGER f;
+  if (!QueryPerformanceFrequency(&f) || f.QuadPart <= 0) return false;
+  F = f.QuadPart;
+  return true;
+}
+
+bool VBlank(int64_t& UntilNext, int64_t& Period) {
+  uint64_t vb = 0, p = 0;
+  uint32_t n = 0, d = 0;
+  LARGE_INTEGER now;
+  if (!ReadCompositorTiming(vb, p, n, d) || !QueryPerformanceCounter(&now) || p == 0) return false;
+  int64_t until = int64_t(vb) - now.QuadPart;
+  // The reported blank may lie in the past: step to the next one ahead.
+  if (until < 0) until += (-until / int64_t(p) + 1) * int64_t(p);
+  UntilNext = until, Period = int64_t(p);
+  return true;
+}
+
+}  // namespace timerplatform
 
 }  // namespace rz

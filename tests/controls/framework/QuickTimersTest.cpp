@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "classlib/Streaming.h"
 #include "controls/framework/QuickTimers.h"
 #include "graphics/QuickFont.h"
 
@@ -194,6 +195,137 @@ TEST(FrameInterval, Rules) {
       {"two frames fallback", {false, 0, 0, 0}, 1, -33},
   };
   for (const auto& r : rows) EXPECT_EQ(ComputeFrameInterval(r.Extra, r.T), r.Want) << r.Name;
+}
+
+// --- the timer component's portable rules
+
+class TTickSink : public TObject {
+ public:
+  int Calls = 0, LastMissed = -1;
+  void Timer(TObject* Sender) {
+    ++Calls;
+    LastMissed = static_cast<TQuickBaseTimer*>(Sender)->MissedTicks();
+  }
+};
+
+TEST(TimerCoalescing, AtMostOneOnItsWayAndTheRestCounted) {
+  TQuickTimer t(nullptr);
+  TTickSink sink;
+  t.OnTimer = TNotifyEvent(&sink, &TTickSink::Timer);
+  intptr_t lp = -1;
+  ASSERT_TRUE(t.CoalescingTick(lp));
+  EXPECT_EQ(lp, 0);
+  EXPECT_TRUE(t.Pending());
+  for (int i = 0; i < 9; ++i) EXPECT_FALSE(t.CoalescingTick(lp));  // the handler is blocked
+  EXPECT_EQ(t.DroppedTicks(), 9);
+  t.DeliverTick(0);
+  EXPECT_FALSE(t.Pending());
+  ASSERT_TRUE(t.CoalescingTick(lp));
+  EXPECT_EQ(lp, 9);  // the next message carries what was dropped
+  EXPECT_EQ(t.DroppedTicks(), 0);
+  t.DeliverTick(lp);
+  EXPECT_EQ(sink.LastMissed, 9);
+  EXPECT_EQ(t.MissedTicks(), 0);  // only valid during the handler
+  EXPECT_EQ(sink.Calls, 2);
+}
+
+TEST(TimerCoalescing, AHandlerMayFreeItsTimer) {
+  struct TKiller : TObject {
+    TQuickTimer* T = nullptr;
+    void Timer(TObject*) { FreeAndNil(T); }
+  } k;
+  k.T = new TQuickTimer(nullptr);
+  k.T->OnTimer = TNotifyEvent(&k, &TKiller::Timer);
+  TQuickTimer* t = k.T;
+  intptr_t lp;
+  t->CoalescingTick(lp);
+  t->DeliverTick(lp);
+  EXPECT_EQ(k.T, nullptr);
+}
+
+// Period requests as the platform sees them: range 2..100.
+std::vector<std::pair<char, int32_t>> gPeriodCalls;
+TEST(TimerResolution, ClampedPeriodRequestedAndTheSameReleased) {
+  TTimerPeriodApi saved = TimerPeriodApi();
+  TimerPeriodApi() = TTimerPeriodApi{
+      [](int32_t& Min, int32_t& Max) {
+        Min = 2, Max = 100;
+        return true;
+      },
+      [](int32_t P) { gPeriodCalls.push_back({'B', P}); }, [](int32_t P) { gPeriodCalls.push_back({'E', P}); }};
+  gPeriodCalls.clear();
+  {
+    TQuickTimer t(nullptr);
+    EXPECT_EQ(t.Resolution(), -1);
+    EXPECT_EQ(t.CurrentPeriod(), -1);
+    t.SetResolution(1);
+    EXPECT_EQ(t.CurrentPeriod(), 2);
+    t.SetResolution(1);  // unchanged: nothing
+    t.SetResolution(500);
+    t.SetResolution(-1);
+    EXPECT_EQ(t.CurrentPeriod(), -1);
+    t.SetResolution(4);  // released by the destructor
+  }
+  const std::vector<std::pair<char, int32_t>> want = {{'B', 2}, {'E', 2}, {'B', 100}, {'E', 100}, {'B', 4}, {'E', 4}};
+  EXPECT_EQ(gPeriodCalls, want);
+  TimerPeriodApi() = saved;
+}
+
+TEST(TimerResolution, StreamedValuesRoundTrip) {
+  for (int32_t r : {-1, 4, 1}) {
+    TQuickTimer a(nullptr);
+    a.SetName(u"T");
+    a.SetResolution(r);
+    a.SetInterval(16);
+    const std::string text = WriteComponentResText(&a);
+    TQuickTimer b(nullptr);
+    ReadComponentResText(text, "timer", &b);
+    EXPECT_EQ(b.Resolution(), r) << text;
+    EXPECT_EQ(b.Interval(), 16) << text;
+  }
+}
+
+TEST(TimerStates, IntervalAndEnabledWithoutAPlatformTimer) {
+  TQuickTimer t(nullptr);
+  t.SetInterval(30);
+  EXPECT_EQ(t.Interval(), 30);
+  EXPECT_FALSE(t.Running());
+#ifndef _WIN32
+  t.SetEnabled(true);  // no timer queue here: the start fails and Enabled stays false
+  EXPECT_FALSE(t.Enabled());
+#endif
+}
+
+TEST(TimerVideo, DueTimesAfterTheNearestBlank) {
+  // A 10 MHz counter, a 60 Hz display (166667 units), interval 16 ms (160000 units).
+  struct {
+    int64_t D, P, Q, F;
+    int32_t Interval, Want;
+  } rows[] = {
+      {50000, 166667, 160000, 10000000, 16, 23},    // next blank in 5 ms; the one nearest to 16 ms is at 21.7
+      {160000, 166667, 160000, 10000000, 16, 18},   // the blank 16 ms away: 16 + 2
+      {0, 166667, 160000, 10000000, 16, 18},        // on a blank now: the next one at 16.7 ms
+      {5000, 166667, 20000, 10000000, 2, 1},        // a short interval: 0.5 ms rounds to 0, then 1
+      {50000, 0, 160000, 10000000, 16, 16},         // no period: the interval
+      {100000, 400000, 160000, 10000000, 16, 12},   // a 25 Hz blank 10 ms away: 10 + 2
+      {500000, 400000, 160000, 10000000, 16, 24},   // capped at 1.5 intervals
+  };
+  for (auto r : rows) EXPECT_EQ(VideoDueMs(r.D, r.P, r.Q, r.F, r.Interval), r.Want) << r.D << " " << r.P;
+}
+
+TEST(RepeatTimer, SameHandlerTests) {
+  TTickSink a, b;
+  StartRepeatTimer(50, TNotifyEvent(&a, &TTickSink::Timer));
+  ASSERT_NE(RepeatTimer(), nullptr);
+  EXPECT_TRUE(RepeatTimer()->NoOverflow());
+  EXPECT_EQ(RepeatTimer()->Interval(), 50);
+  EXPECT_FALSE(StopRepeatTimer(TNotifyEvent(&b, &TTickSink::Timer)));
+  EXPECT_FALSE(StopRepeatTimerFor(&b));
+  EXPECT_TRUE(StopRepeatTimerFor(&a));
+  EXPECT_TRUE(StopRepeatTimer(TNotifyEvent(&a, &TTickSink::Timer)));
+  FinalizeQuickTimers();
+  EXPECT_EQ(RepeatTimer(), nullptr);
+  EXPECT_FALSE(StopRepeatTimerFor(&a));
 }
 
 }  // namespace
