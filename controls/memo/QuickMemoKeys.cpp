@@ -19,6 +19,12 @@ int32_t ToPixel(double V) {
 
 }  // namespace
 
+std::u16string QuickMemoCharMapPath(std::u16string SystemFolder) {
+  if (SystemFolder.empty()) return {};
+  if (SystemFolder.back() != u'\\' && SystemFolder.back() != u'/') SystemFolder += u'\\';
+  return SystemFolder + u"charmap.exe";
+}
+
 TQuickMemoCommand FindMemoShortcut(uint16_t Key, TMemoShift Shift) {
   if (Key == 0) return mcNone;
   for (const auto& e : kQuickMemoMenu)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rz {
 
@@ -108,6 +109,11 @@ constexpr TQuickMemoMenuEntry kQuickMemoMenu[] = {
     {mcZoomIn, "Zoom in", "Ctrl+Up", vk::Up, kCtrlKey},
     {mcZoomOut, "Zoom out", "Ctrl+Down", vk::Down, kCtrlKey},
 };
+
+// The character map's program in the system folder, by its full path (a bare name would be
+// searched for in the current folder first). Empty when the folder is unknown: then nothing
+// is started.
+std::u16string QuickMemoCharMapPath(std::u16string SystemFolder);
 
 // The menu command whose shortcut is exactly Key with Shift (Alt and Shift must match too), or
 // mcNone.

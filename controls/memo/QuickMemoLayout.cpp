@@ -362,6 +362,75 @@ void TQuickMemoLayout::VisibleRange(double Top, double Bottom, size_t& From, siz
   RectTop = FLines[f].Top;
 }
 
+// --- painting and zoom arithmetic
+
+std::vector<TQuickMemoRectF> QuickMemoSelectionRects(const TQuickMemoLayout& L, int32_t Lo, int32_t Hi,
+                                                     int32_t LineHeight) {
+  std::vector<TQuickMemoRectF> out;
+  const size_t n = L.Count() >= 2 ? L.Count() - 2 : 0;  // text length
+  if (L.Empty() || Lo < 0 || Hi <= Lo) return out;
+  const size_t lo = std::min<size_t>(static_cast<size_t>(Lo), n), hi = std::min<size_t>(static_cast<size_t>(Hi), n);
+  if (hi <= lo) return out;
+  const size_t k0 = L.LineOf(lo), k1 = L.LineOf(hi - 1);
+  for (size_t k = k0; k <= k1; ++k) {
+    const size_t start = std::max(lo, L.LineStart(k));
+    const size_t end = k + 1 < L.LineCount() ? L.LineStart(k + 1) : n + 1;
+    const TQuickMemoCharPos first = L.Entry(start);
+    TQuickMemoRectF r{first.Left, first.Top, 0, 0};
+    if (k < k1) {
+      r.Right = L.Entry(end - 1).Right;
+      r.Bottom = L.LineTop(k + 1);
+    } else {
+      r.Right = hi < end ? L.Entry(hi).Left : L.Entry(hi - 1).Right;
+      r.Bottom = first.Top + static_cast<float>(LineHeight);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+int32_t QuickMemoSelOpacity(uint32_t SelColor, bool Editable, bool Focused) {
+  const int32_t a = static_cast<int32_t>(SelColor >> 24) + 1;
+  if (!Editable) return a * 2 / 3;
+  if (!Focused) return a / 3;
+  return a;
+}
+
+TColor QuickMemoFocusColor(uint32_t SelColor, TColor ColorRGB) {
+  const uint32_t sel = SwapRB(SelColor) & 0xFFFFFFu;  // 0xAARRGGBB to 0x00BBGGRR
+  return static_cast<TColor>(MixColor(sel, static_cast<uint32_t>(ColorRGB) & 0xFFFFFFu, 160) & 0xFFFFFFu);
+}
+
+int32_t QuickMemoCaretAlpha(int64_t Since) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double t = static_cast<double>(Since - 100);
+  const double v = std::cos(t * kPi / 400);
+  const double sgn = v > 0 ? 1 : v < 0 ? -1 : 0;
+  const double w = 1 - std::fabs(v);
+  return 16 * RoundI(16 * (0.5 + 0.5 * sgn * (1 - w * w * w)));
+}
+
+int32_t QuickMemoFadeOpacity(int32_t I, int32_t MarginY) {
+  return 256 - RoundI((I + 1) * 256.0 / (MarginY + 1));
+}
+
+float QuickMemoZoomHeight(float Height, int32_t Step, double Scale) {
+  int64_t h = Step > 9999 ? int64_t{Step} - 10000 : int64_t{RoundI(Height)} + Step;
+  const int64_t most = static_cast<int64_t>(std::floor(32 * Scale));
+  h = std::min(std::max<int64_t>(h, 8), std::max<int64_t>(most, 8));
+  return static_cast<float>(std::clamp<int64_t>(h, 1, 1000));
+}
+
+int32_t QuickMemoZoomVPos(float CharTop, int32_t PointY, int32_t MovableMax) {
+  const int64_t v = int64_t{RoundI(CharTop)} - PointY;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::max(0, MovableMax)));
+}
+
+TPoint QuickMemoZoomAnchor(float CaretX, float CaretY, int32_t HPos, int32_t VPos, const TRect& Viewport) {
+  if (CaretX == TQuickMemoModel::kNoCaret) return {Viewport.Left, Viewport.Top};
+  return {RoundI(std::max(CaretX, 0.0f)) - HPos, RoundI(CaretY) - VPos};
+}
+
 // --- slices of the drawn text
 
 std::u16string QuickMemoSlice(const std::u16string& Text, bool Password, size_t From, size_t To, bool ScanCodes) {

@@ -157,6 +157,40 @@ class TQuickMemoLayout {
   bool FSingle = false;
 };
 
+// --- painting and zoom arithmetic
+
+struct TQuickMemoRectF {
+  float Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool Empty() const { return !(Right > Left) || !(Bottom > Top); }
+};
+// The selection Lo..Hi as one rectangle per display line (content coordinates): from the first
+// selected character's left to the left of the character at Hi, or to the right of the line's
+// last selected character and down to the next line's top where the selection goes on.
+std::vector<TQuickMemoRectF> QuickMemoSelectionRects(const TQuickMemoLayout& L, int32_t Lo, int32_t Hi,
+                                                     int32_t LineHeight);
+// Selection opacity 1..256 from SelColor (an alpha colour 0xAARRGGBB): its alpha + 1, two
+// thirds of that while not editable, a third while editable but not focused.
+int32_t QuickMemoSelOpacity(uint32_t SelColor, bool Editable, bool Focused);
+// The selection's pixel colour: SelColor's RGB, opaque.
+constexpr uint32_t QuickMemoSelPixel(uint32_t SelColor) { return SelColor | 0xFF000000u; }
+// The panel's focus colour for a memo (a TColor): SelColor's RGB taken as a TColor, mixed into
+// the control's colour (a TColor, already resolved to RGB) by 160/256.
+TColor QuickMemoFocusColor(uint32_t SelColor, TColor ColorRGB);
+// Caret opacity 0, 16 .. 256 at Since milliseconds after the last caret activity.
+int32_t QuickMemoCaretAlpha(int64_t Since);
+// Opacity of the fade row i (0 at the edge) of a vertical margin of MarginY rows.
+int32_t QuickMemoFadeOpacity(int32_t I, int32_t MarginY);
+
+// Zoom: the new font height for Step (above 9999 an absolute height + 10000, else font pixels
+// added to the rounded height), held to 8 .. floor(32 × Scale) and 1 .. 1000.
+float QuickMemoZoomHeight(float Height, int32_t Step, double Scale);
+// The vertical position after a zoom that keeps the character at CharTop under PointY, held to
+// the scroll bar's movable range (so no blank band stays below the text).
+int32_t QuickMemoZoomVPos(float CharTop, int32_t PointY, int32_t MovableMax);
+// The zoom commands' anchor (client coordinates): the caret, or without one (read-only) the
+// viewport's top-left corner.
+TPoint QuickMemoZoomAnchor(float CaretX, float CaretY, int32_t HPos, int32_t VPos, const TRect& Viewport);
+
 // The drawn text of the layout characters [From, To) of Text (the model's text; To may include
 // the final CR), preceded by the formatting codes in force at From.
 std::u16string QuickMemoSlice(const std::u16string& Text, bool Password, size_t From, size_t To, bool ScanCodes);

@@ -365,5 +365,86 @@ TEST(QuickMemoLayout, SlicesOfAHandlersTextFollowItsCodes) {
   EXPECT_FALSE(QuickMemoSliceDrawn(u"12", text, false, 0, 15, out));
 }
 
+// --- painting and zoom arithmetic
+
+TEST(QuickMemoPaint, SelectionRectanglesPerDisplayLine) {
+  LaidMemo m;
+  std::u16string t;
+  for (int i = 0; i < 12; ++i) t += u"word ";
+  t += u"\rend";
+  m.M.SetText(t);
+  const auto& L = m.View.Lay;
+  ASSERT_GE(L.LineCount(), 3u);
+  const int32_t lo = 2, hi = static_cast<int32_t>(t.size()) - 1;  // from "rd" of the first word to before "d"
+  const auto r = QuickMemoSelectionRects(L, lo, hi, 18);
+  ASSERT_EQ(r.size(), L.LineOf(static_cast<size_t>(hi - 1)) - L.LineOf(lo) + 1);
+  EXPECT_EQ(r[0].Left, L.GetCharPos(lo).Left);
+  EXPECT_EQ(r[0].Top, L.LineTop(0));
+  EXPECT_EQ(r[0].Bottom, L.LineTop(1));  // goes on: down to the next line
+  EXPECT_EQ(r[0].Right, L.GetCharPos(static_cast<int32_t>(L.LineStart(1)) - 1).Right);
+  EXPECT_EQ(r[1].Left, L.GetCharPos(static_cast<int32_t>(L.LineStart(1))).Left);
+  EXPECT_EQ(r.back().Right, L.GetCharPos(hi).Left);  // ends before the character at Hi
+  EXPECT_EQ(r.back().Bottom, r.back().Top + 18);
+  EXPECT_TRUE(QuickMemoSelectionRects(L, 3, 3, 18).empty());
+  // A selection that ends at a line's start covers its last line to the right of that line's end.
+  const int32_t next = static_cast<int32_t>(L.LineStart(1));
+  const auto e = QuickMemoSelectionRects(L, 0, next, 18);
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].Right, L.GetCharPos(next - 1).Right);
+}
+
+TEST(QuickMemoPaint, SelectionOpacityAndColour) {
+  struct Case { uint32_t Sel; bool Editable, Focused; int32_t Opacity; } cases[] = {
+      {0x80FF0000, true, true, 129}, {0x80FF0000, false, false, 86}, {0x80FF0000, true, false, 43},
+      {0xFF80C0FF, true, true, 256}, {0x00000000, true, true, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuickMemoSelOpacity(c.Sel, c.Editable, c.Focused), c.Opacity) << std::hex << c.Sel;
+  // 0xFF80C0FF is an alpha colour: red 0x80, green 0xC0, blue 0xFF (light blue), drawn opaque.
+  EXPECT_EQ(QuickMemoSelPixel(0xFF80C0FF), 0xFF80C0FFu);
+  // As a TColor the same colour is 0x00FFC080; mixed 160/256 into white (0x00FFFFFF).
+  EXPECT_EQ(QuickMemoFocusColor(0xFF80C0FF, 0x00FFFFFF), TColor(0x00FFD7AF));  // 255 + floor((0x80 - 255) x 160 / 256) = 0xAF
+  EXPECT_EQ(QuickMemoFocusColor(0xFF80C0FF, 0x00000000), TColor(0x009F7850));
+}
+
+TEST(QuickMemoPaint, CaretBlinkPhases) {
+  struct Case { int64_t Since; int32_t Alpha; } cases[] = {
+      {0, 256}, {100, 256}, {250, 224}, {300, 128}, {500, 0}, {700, 128}, {900, 256}, {1300, 0}, {1700, 256},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuickMemoCaretAlpha(c.Since), c.Alpha) << c.Since;
+}
+
+TEST(QuickMemoPaint, FadeRows) {
+  EXPECT_EQ(QuickMemoFadeOpacity(0, 1), 128);
+  EXPECT_EQ(QuickMemoFadeOpacity(0, 3), 192);
+  EXPECT_EQ(QuickMemoFadeOpacity(2, 3), 64);
+}
+
+TEST(QuickMemoZoom, Heights) {
+  struct Case { float Height; int32_t Step; double Scale; float Expect; } cases[] = {
+      {8.4f, -1, 1, 8},          // rounded 8 - 1 = 7, held at 8
+      {12, 1, 1, 13},
+      {12.5f, 1, 1, 13},         // 12.5 rounds to even 12
+      {31, 5, 1, 32},            // 32 scaled pixels at most
+      {31, 5, 2, 36},
+      {20, 10000 + 5000, 2, 64}, // a huge pinch stops at floor(32 x 2)
+      {20, 10000 + 3, 1, 8},     // absolute heights are held too
+      {20, 1, 0.1, 8},           // a scale whose 32 pixels are below 8 keeps 8
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuickMemoZoomHeight(c.Height, c.Step, c.Scale), c.Expect) << c.Height << " " << c.Step;
+}
+
+// Zoom at the bottom of the text: the position is held to the bar's movable maximum (the
+// content height less the view), not to the content height, so no blank band stays below.
+TEST(QuickMemoZoom, PositionIsHeldToTheMovableRange) {
+  EXPECT_EQ(QuickMemoZoomVPos(900, 100, 500), 500);
+  EXPECT_EQ(QuickMemoZoomVPos(300, 100, 500), 200);
+  EXPECT_EQ(QuickMemoZoomVPos(50, 100, 500), 0);
+  EXPECT_EQ(QuickMemoZoomVPos(50, 0, -1), 0);
+  const TRect view{0, 20, 300, 200};
+  EXPECT_EQ(QuickMemoZoomAnchor(TQuickMemoModel::kNoCaret, 40, 7, 9, view), (TPoint{0, 20}));
+  EXPECT_EQ(QuickMemoZoomAnchor(-3, 40.5f, 7, 9, view), (TPoint{-7, 31}));
+  EXPECT_EQ(QuickMemoZoomAnchor(12.5f, 41, 2, 1, view), (TPoint{10, 40}));
+}
+
 }  // namespace
 }  // namespace rz

@@ -792,6 +792,28 @@ TEST(QuickMemoCommands, MessagesAndApplicationCommands) {
   EXPECT_EQ(appcmd::FromLParam(int64_t{0x8000 | appcmd::Cut} << 16 | 0x1234), appcmd::Cut);
 }
 
+TEST(QuickMemoCommands, TheCharacterMapIsStartedByItsFullPath) {
+  EXPECT_EQ(QuickMemoCharMapPath(u"C:\\Windows\\system32"), u"C:\\Windows\\system32\\charmap.exe");
+  EXPECT_EQ(QuickMemoCharMapPath(u"C:\\Windows\\system32\\"), u"C:\\Windows\\system32\\charmap.exe");
+  EXPECT_EQ(QuickMemoCharMapPath(u""), u"");  // no folder, no program
+}
+
+TEST(QuickMemoCommands, ShortcutStatesInViewOnlyAndReadOnly) {
+  Memo m;
+  m.Load(u"abc", 0);
+  m.M.SetSelection(0, 2);
+  m.M.SetAccessMode(qmReadOnly);
+  EXPECT_EQ(m.M.MatchShortcut(vk::Letter('C'), kCtrlKey, true), mcCopy);
+  EXPECT_EQ(m.M.MatchShortcut(vk::Letter('X'), kCtrlKey, true), mcNone);  // Cut disabled
+  EXPECT_EQ(m.M.MatchShortcut(vk::Letter('M'), kCtrlKey, true), mcNone);  // Character map hidden
+  EXPECT_EQ(m.M.MatchShortcut(vk::Up, kCtrlKey, true), mcZoomIn);
+  m.M.SetAccessMode(qmViewOnly);
+  EXPECT_EQ(m.M.MatchShortcut(vk::Letter('C'), kCtrlKey, true), mcNone);  // no menu at all
+  Memo s({qmSingleLine});
+  EXPECT_EQ(s.M.MatchShortcut(vk::Up, kCtrlKey, true), mcNone);  // no zoom: Ctrl+Up moves
+  EXPECT_EQ(s.M.MatchShortcut(vk::Letter('E'), kCtrlKey, true), mcNone);
+}
+
 TEST(QuickMemoCommands, ShortcutTableMatchesTheMenu) {
   EXPECT_EQ(FindMemoShortcut(vk::Letter('Z'), kCtrlKey), mcUndo);
   EXPECT_EQ(FindMemoShortcut(vk::Delete, kCtrlKey), mcClear);
