@@ -16,19 +16,13 @@ std::wstring W(const std::u16string& S) { return std::wstring(S.begin(), S.end()
 
 }  // namespace
 
-RZ_IMPLEMENT_CLASS(TSynthEditorForm, TCustomForm) {
+RZ_IMPLEMENT_CLASS(TSynthEditorForm, TPluginSupportForm) {
   B.Method("FormCreate", &TSynthEditorForm::FormCreate);
   B.Method("SynthPanelResize", &TSynthEditorForm::SynthPanelResize);
 }
 
-TSynthEditorForm::TSynthEditorForm(TComponent* AOwner) : TCustomForm(AOwner) {
-  // What a plug-in support form is: borderless, not scaled by the platform, no snapping.
-  SetBorderStyle(bsNone);
+TSynthEditorForm::TSynthEditorForm(TComponent* AOwner) : TPluginSupportForm(AOwner) {
   SetBorderIcons(0);
-  SetOldCreateOrder(false);
-  SetScaled(false);
-  SetScreenSnap(false);
-  SetPixelsPerInch(96);
   SetColor(0xD5D1CC);
   SetClientSize(297, 211);
   HDC screen = GetDC(nullptr);
@@ -57,11 +51,7 @@ TPlugPtr TSynthEditorForm::FormHandle() const {
 }
 
 void TSynthEditorForm::SetHostWindow(TPlugPtr Window) {
-  HWND host = reinterpret_cast<HWND>(Window);
-  if (!host) Hide();
-  SetParent(nullptr);
-  SetParentWindow(host);
-  if (host) Show();
+  TPluginSupportForm::SetHostWindow(reinterpret_cast<HWND>(Window));
 }
 
 RECT TSynthEditorForm::MemoRect() const {
@@ -186,29 +176,29 @@ bool TSynthEditorForm::RenderPreview(TPlugPreview& Record) {
   return true;
 }
 
-void TSynthEditorForm::PaintWindow(HDC DC) {
+void TSynthEditorForm::Paint() {
+  if (!Surface()) return;
   TRect c = ClientRect();
-  // Paint off screen, then put it on the window in one go.
-  HDC mem = CreateCompatibleDC(DC);
-  HBITMAP bmp = CreateCompatibleBitmap(DC, std::max<int32_t>(1, c.Width()), std::max<int32_t>(1, c.Height()));
-  HGDIOBJ old = SelectObject(mem, bmp);
-  PaintTo(mem, c.Width(), c.Height());
-  BitBlt(DC, 0, 0, c.Width(), c.Height(), mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
+  if (HDC dc = static_cast<HDC>(Surface()->CanvasDC())) PaintTo(dc, c.Width(), c.Height());
+}
+
+bool TSynthEditorForm::FormWheel(TMessage& M) {
+  int delta = static_cast<short>(M.WParamHi());
+  POINT p{M.LParamLoS(), M.LParamHiS()};
+  if (HandleAllocated()) ::ScreenToClient(HandleValue(), &p);
+  RECT s = SelectorRect();
+  if (!PtInRect(&s, p)) return false;
+  // Whole notches turn pages; the remainder waits for the next turn.
+  FWheelRest += delta;
+  int steps = FWheelRest / WHEEL_DELTA;
+  FWheelRest -= steps * WHEEL_DELTA;
+  if (steps) SelBarChange(((FPosition - 1 + steps) % 100 + 100) % 100 + 1);
+  M.Result = 1;
+  return true;
 }
 
 void TSynthEditorForm::WndProc(TMessage& M) {
   switch (M.Msg) {
-    case WM_ERASEBKGND:
-      M.Result = 1;
-      return;
-    case WM_PRINTCLIENT: {
-      TRect c = ClientRect();
-      PaintTo(reinterpret_cast<HDC>(M.WParam), c.Width(), c.Height());
-      return;
-    }
     case WM_GETDLGCODE:
       M.Result = DLGC_WANTALLKEYS | DLGC_WANTCHARS;
       return;
@@ -228,23 +218,9 @@ void TSynthEditorForm::WndProc(TMessage& M) {
       return;
     }
     case WM_MOUSEMOVE:
-      TCustomForm::WndProc(M);
+      TPluginSupportForm::WndProc(M);
       Hover(POINT{M.LParamLoS(), M.LParamHiS()});
       return;
-    case WM_MOUSEWHEEL: {
-      int delta = static_cast<short>(M.WParamHi());
-      POINT p{M.LParamLoS(), M.LParamHiS()};
-      if (HandleAllocated()) ::ScreenToClient(HandleValue(), &p);
-      RECT s = SelectorRect();
-      M.Result = 0;
-      if (!PtInRect(&s, p)) return;
-      // Whole notches turn pages; the remainder waits for the next turn.
-      FWheelRest += delta;
-      int steps = FWheelRest / WHEEL_DELTA;
-      FWheelRest -= steps * WHEEL_DELTA;
-      if (steps) SelBarChange(((FPosition - 1 + steps) % 100 + 100) % 100 + 1);
-      return;
-    }
     case WM_CHAR: {
       if (FReadOnly) return;
       char16_t c = static_cast<char16_t>(M.WParam);
@@ -261,7 +237,7 @@ void TSynthEditorForm::WndProc(TMessage& M) {
       return;
     }
     default:
-      TCustomForm::WndProc(M);
+      TPluginSupportForm::WndProc(M);
   }
 }
 

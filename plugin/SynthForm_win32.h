@@ -1,7 +1,6 @@
-// TSynthEditorForm: the notebook's editor form, a borderless form (TPluginSupportForm's part:
-// no border, no platform scaling, no screen snapping, 96 PPI) that the host parents into its
-// plug-in window through SetHostWindow, painted in its Color and sized from its display
-// metrics. It implements the model's seam (INotebookEditor). Until the toolkit's memo, selector
+// TSynthEditorForm: the notebook's editor form, a plug-in support form (borderless, no platform
+// scaling, no screen snapping, 96 PPI) that the host parents into its plug-in window through
+// SetHostWindow, painted in its Color and sized from its display metrics. It implements the model's seam (INotebookEditor). Until the toolkit's memo, selector
 // and button sit behind that seam, the form keeps the four items as plain state and draws and
 // edits them itself in the simplest way: typed characters go to the page text, the bottom
 // strip turns pages (click left/right half or wheel notches) and the box at its right end
@@ -12,12 +11,13 @@
 #include <windows.h>
 
 #include "classlib/Forms.h"
+#include "controls/forms/WPControl.h"
 #include "platform/DispMetrics.h"
 #include "plugin/NotebookEditor.h"
 
 namespace rz {
 
-class TSynthEditorForm : public TCustomForm, public INotebookEditor {
+class TSynthEditorForm : public TPluginSupportForm, public INotebookEditor {
   RZ_DECLARE_CLASS(TSynthEditorForm)
  public:
   explicit TSynthEditorForm(TComponent* AOwner);
@@ -52,7 +52,9 @@ class TSynthEditorForm : public TCustomForm, public INotebookEditor {
   RECT ButtonRect() const;
 
  protected:
-  void PaintWindow(HDC DC) override;
+  void Paint() override;
+  // Wheel notches over the selector strip turn pages.
+  bool FormWheel(TMessage& Message) override;
 
  private:
   void PaintTo(HDC DC, int Width, int Height);
