@@ -518,6 +518,12 @@ int32_t TScrollerModel::KnobMouseReach() const {
   return Host.TouchInput() ? ScaleI(24) : ScaleI(2);
 }
 
+int32_t TScrollerModel::KnobSide(int32_t X) const {
+  if (X < KnobStart()) return -1;
+  if (X >= KnobStart() + FKnobLen) return 1;
+  return 0;
+}
+
 int32_t TScrollerModel::KnobZone(int32_t Offset) const {
   if (!(FOptions & nbCanSelect)) return 0;
   int32_t e = std::min(std::max(1, FKnobLen / 3), Host.TouchInput() ? ScaleI(24) : ScaleI(7));

@@ -180,6 +180,8 @@ class TScrollerModel {
   int32_t PageCount() const;
   // Pixels by which the knob's mouse area reaches beyond its ends (selection knobs).
   int32_t KnobMouseReach() const;
+  // Where pixel X lies against the knob: -1 before it, +1 after it, 0 on it.
+  int32_t KnobSide(int32_t X) const;
   // End zone of a selection knob at Offset pixels from its start: 1 start, 2 end, 0 between.
   int32_t KnobZone(int32_t Offset) const;
 

@@ -456,6 +456,11 @@ TEST(ScrollerModel, PixelsAndPositions) {
     EXPECT_EQ(b.S.KnobStart(), c.Pixel - 1) << c.Pos;
   }
   EXPECT_DOUBLE_EQ(b.S.PixelToPos(91), 50);
+  b.S.SetPosition(50);  // knob 90..112
+  EXPECT_EQ(b.S.KnobSide(89), -1);
+  EXPECT_EQ(b.S.KnobSide(90), 0);
+  EXPECT_EQ(b.S.KnobSide(111), 0);
+  EXPECT_EQ(b.S.KnobSide(112), 1);
   EXPECT_DOUBLE_EQ(b.S.PixelToPos(1), 0);
 }
 
