@@ -129,7 +129,7 @@ void DrawBorder(TQuickBorderStyle Style, TDIB& Surface, const TRect& R, const TB
       Surface.Bevel(R, Px(Bevel.Light), Px(Bevel.Dark));
       Surface.PutPixel(R.Left, R.Top, Px(Bevel.BevelShade(1.75f)));
       break;
-    case bsSingle:
+    case qbs::bsSingle:
     case bsDouble:
       Surface.Bevel(R, Px(Bevel.Dark), Px(Bevel.Light));
       Surface.PutPixel(R.Right - 1, R.Bottom - 1, Px(Bevel.BevelShade(1.75f)));

@@ -11,11 +11,22 @@
 
 namespace rz {
 
+// Two of these names (bsNone, bsSingle) are also form border styles of the class library
+// (classlib/Forms.h), so the styles live in a namespace of their own and every other name is
+// brought into rz; write qbs::bsNone and qbs::bsSingle (or `using namespace rz::qbs` in a unit
+// that has no forms).
+namespace qbs {
 enum TQuickBorderStyle : uint8_t {
   bsNone, bsUnknown, bsRaised, bsRounded, bsBlack, bsSingle, bsFlatSingle, bsOpaqueSingle, bsMiterSingle,
   bsOpaqueMiterSingle, bsColorSingle, bsColorMiterSingle, bsRoomSingle, bsDouble, bsFlatDouble, bsOpaqueDouble,
   bsMiterDouble, bsColorDouble, bsOutlineDouble, bsOpaqueDoubleAlt
 };
+}  // namespace qbs
+using qbs::TQuickBorderStyle;
+using qbs::bsUnknown, qbs::bsRaised, qbs::bsRounded, qbs::bsBlack, qbs::bsFlatSingle, qbs::bsOpaqueSingle,
+    qbs::bsMiterSingle, qbs::bsOpaqueMiterSingle, qbs::bsColorSingle, qbs::bsColorMiterSingle, qbs::bsRoomSingle,
+    qbs::bsDouble, qbs::bsFlatDouble, qbs::bsOpaqueDouble, qbs::bsMiterDouble, qbs::bsColorDouble,
+    qbs::bsOutlineDouble, qbs::bsOpaqueDoubleAlt;
 
 TQuickBorderStyleEx BorderStyleToEx(TQuickBorderStyle Style);
 // The first style whose options equal Set; bsUnknown when none does.

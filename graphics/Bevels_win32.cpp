@@ -34,7 +34,7 @@ void DrawBorderOnDC(TQuickBorderStyle Style, void* DC, const TRect& R, const TBe
       BevelDC(dc, R, b.Light, b.Dark);
       SetPixelV(dc, R.Left, R.Top, COLORREF(b.BevelShade(1.75f) & 0xFFFFFF));
       break;
-    case bsSingle:
+    case qbs::bsSingle:
     case bsDouble:
       BevelDC(dc, R, b.Dark, b.Light);
       SetPixelV(dc, R.Right - 1, R.Bottom - 1, COLORREF(b.BevelShade(1.75f) & 0xFFFFFF));

@@ -15,7 +15,7 @@ TEST(BorderStyles, TranslateBothWays) {
   struct {
     TQuickBorderStyle s;
     TQuickBorderStyleEx x;
-  } rows[] = {{bsNone, 0}, {bsRaised, bsxOldRaised}, {bsRounded, bsxSingle | bsxOldRounded},
+  } rows[] = {{qbs::bsNone, 0}, {bsRaised, bsxOldRaised}, {bsRounded, bsxSingle | bsxOldRounded},
               {bsOpaqueMiterSingle, bsxSingle | bsxOpaque | bsxMiter}, {bsRoomSingle, bsxSingle | bsxRoom},
               {bsOutlineDouble, bsxDoubleOutline | bsxOpaque}, {bsOpaqueDoubleAlt, bsxDoubleAlt | bsxOpaque}};
   for (auto& r : rows) {

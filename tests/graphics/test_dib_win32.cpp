@@ -124,7 +124,7 @@ TEST(DIBWin32, ClipboardBlockThroughGlobalMemory) {
 
 TEST(DIBWin32, BordersOnADeviceContextMatchTheSurface) {
   TBevelColors b = MakeBevelColors(0x8090A0, 86);
-  for (TQuickBorderStyle s : {bsRaised, bsSingle, bsDouble, bsFlatSingle, bsFlatDouble, bsBlack, bsColorSingle}) {
+  for (TQuickBorderStyle s : {bsRaised, qbs::bsSingle, bsDouble, bsFlatSingle, bsFlatDouble, bsBlack, bsColorSingle}) {
     TDIB a(12, 9, 32, false), c(12, 9, 32, false);
     a.FillRect(a.ClientRect(), 0xFF112233);
     c.FillRect(c.ClientRect(), 0xFF112233);
