@@ -71,25 +71,94 @@ int QuickMemoCodeClass(char16_t C) {
 void TQuickMemoLayout::LayoutAll(IQuickMemoTextLayout& L, const std::u16string& Text, bool Password,
                                  const TQuickMemoRect& Rect, uint32_t Flags) {
   const size_t n = Text.size() + 1;
-  std::u16string t;
-  t.reserve(n);
-  MapInto(Text, Password, 0, n, t);
-  FCodes = 0;
-  for (char16_t c : t) FCodes += QuickMemoCodeClass(c) != 0;
-  std::vector<float> pos((n + 1) * 3, 0.0f);
-  TQuickMemoRect r = Rect;
-  L.Layout(t.data(), n, r, Flags, pos.data());
-  FRect = Rect;
-  FBounds = r;
-  FFlags = Flags;
-  FPassword = Password;
-  Store(pos, n);
-  ++FullLayouts;
   const bool single = (Flags & qml::VertMask) != 0;
   const bool wrap = !single && (Flags & (qml::WordBreak | qml::CharBreak)) != 0;
   const bool bounded = Rect.Right - Rect.Left < 1e6;
   const bool aligned = (Flags & (qml::AlignRight | qml::AlignCenter)) != 0;
-  FIndependent = !single && FCodes == 0 && ((wrap && bounded) || !aligned) && CheckPitch();
+  const bool lineWise = !single && ((wrap && bounded) || !aligned);
+  FRect = Rect;
+  FFlags = Flags;
+  FPassword = Password;
+  ++FullLayouts;
+  if (!lineWise || n <= FChunk) {
+    std::u16string t;
+    t.reserve(n);
+    MapInto(Text, Password, 0, n, t);
+    FCodes = 0;
+    for (char16_t c : t) FCodes += QuickMemoCodeClass(c) != 0;
+    std::vector<float> pos((n + 1) * 3, 0.0f);
+    TQuickMemoRect r = Rect;
+    L.Layout(t.data(), n, r, Flags, pos.data());
+    FBounds = r;
+    Store(pos, n);
+  } else {
+    // Long texts go in pieces that end at a line start: the library takes a bounded length,
+    // and a piece's lines are those of the whole text (each line depends only on the text
+    // from its start and the formatting codes in force there, which lead the piece).
+    FLR.resize(2 * n);
+    FLines.clear();
+    FCodes = 0;
+    std::u16string sub;
+    std::vector<float> pos;
+    size_t s = 0, chunk = FChunk;
+    double top = Rect.Top;
+    char16_t c1 = 0, c2 = 0;  // codes in force at s
+    bool firstPiece = true;
+    while (s < n) {
+      const size_t e = std::min(n, s + chunk);
+      const bool last = e == n;
+      sub.clear();
+      if (c1) sub += c1;
+      if (c2) sub += c2;
+      const size_t p = sub.size();
+      MapInto(Text, Password, s, e, sub);
+      pos.assign((sub.size() + 1) * 3, 0.0f);
+      TQuickMemoRect r = Rect;
+      r.Top = top;
+      L.Layout(sub.data(), sub.size(), r, Flags, pos.data());
+      // The piece's lines; the last one is cut unless the piece ends the text.
+      size_t keepEnd = e, lines = 0;
+      float lastTop = 0;
+      for (size_t i = s; i < e; ++i) {
+        const float t = pos[3 * (p + i - s) + 2];
+        if (lines == 0 || t != lastTop) {
+          ++lines;
+          lastTop = t;
+          keepEnd = i;  // start of the newest line
+        }
+      }
+      if (last) keepEnd = e;
+      if (!last && lines < 2) {
+        chunk *= 4;  // not one whole line yet
+        continue;
+      }
+      for (size_t i = s; i < keepEnd; ++i) {
+        const float* q = &pos[3 * (p + i - s)];
+        FLR[2 * i] = q[0];
+        FLR[2 * i + 1] = q[1];
+        if (FLines.empty() || FLines.back().Top != q[2]) FLines.push_back({static_cast<int32_t>(i), q[2]});
+        const char16_t c = sub[p + i - s];
+        const int k = QuickMemoCodeClass(c);
+        FCodes += k != 0;
+        if (k == 1) c1 = c;
+        if (k == 2) c2 = c;
+      }
+      if (firstPiece) FBounds = r;
+      FBounds.Left = std::min(FBounds.Left, r.Left);
+      FBounds.Right = std::max(FBounds.Right, r.Right);
+      FBounds.Bottom = r.Bottom;
+      firstPiece = false;
+      if (last) {
+        const float* q = &pos[3 * sub.size()];
+        FExtra = {q[0], q[1], q[2]};
+        break;
+      }
+      top = pos[3 * (p + keepEnd - s) + 2];
+      s = keepEnd;
+      chunk = FChunk;
+    }
+  }
+  FIndependent = lineWise && FCodes == 0 && CheckPitch();
 }
 
 void TQuickMemoLayout::Store(const std::vector<float>& Pos, size_t N) {

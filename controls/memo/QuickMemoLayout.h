@@ -113,6 +113,9 @@ class TQuickMemoLayout {
   // surrogate pair.
   int32_t CharAtPoint(double X, double Y, const std::u16string& Text) const;
   float TextBottom() const { return FExtra.Top; }
+  // The bounds the layout returned: the bottom always that of the text; left and right only
+  // without wrapping (where they give HMax; wrapped layouts in pieces or after edits keep them
+  // approximate).
   const TQuickMemoRect& Bounds() const { return FBounds; }
 
   // --- lines
@@ -126,6 +129,9 @@ class TQuickMemoLayout {
 
   // Statistics for tests and benchmarks.
   int FullLayouts = 0, LineLayouts = 0;
+  // Longest piece handed to the layout call at once when lines are independent (the library
+  // lays out at most 4 Mi code units per call); tests make it small.
+  size_t FChunk = size_t{1} << 18;
 
  private:
   struct TLine {

@@ -93,6 +93,39 @@ TEST(QuickMemoLayout, IncrementalLayoutEqualsAFullLayout) {
   }
 }
 
+// A long text is laid out in pieces that end at line starts; the result is that of one call,
+// also with formatting codes (their state leads each piece) and without wrapping.
+TEST(QuickMemoLayout, PiecewiseLayoutEqualsOneCall) {
+  std::mt19937 rng(77);
+  TLibraryLayout lib;
+  struct Piece { const char* Name; TQuickMemoOptions O; int Align; bool Codes; } cases[] = {
+      {"word break", {qmWordBreak}, 0, false},
+      {"word break with codes", {qmWordBreak}, 2, true},
+      {"no wrap, left", {}, 0, false},
+      {"char break, read-only fill", {qmCharBreak, qmFillWidth}, 1, false},
+  };
+  for (const auto& c : cases) {
+    for (int run = 0; run < 8; ++run) {
+      std::u16string text = RandomText(rng, 500 + rng() % 4000);
+      if (c.Codes)
+        for (int k = 0; k < 20; ++k) text.insert(rng() % text.size(), 1, static_cast<char16_t>(0xE500 + rng() % 2 * 0x80 + rng() % 0x80));
+      const uint32_t flags = QuickMemoLayoutFlags(c.O, c.Align, qmReadOnly) | qml::ReturnBounds;
+      const TQuickMemoRect rect{4, 1, c.O.Bits() ? 150.0 : 536870911.0, 536870911.0};
+      TQuickMemoLayout one, pieces;
+      one.FChunk = size_t{1} << 30;
+      pieces.FChunk = 40 + rng() % 200;
+      one.LayoutAll(lib, text, false, rect, flags);
+      pieces.LayoutAll(lib, text, false, rect, flags);
+      ASSERT_EQ(Same(pieces, one), "") << c.Name << " run " << run;
+      if (!c.O.Bits()) {  // the width gives HMax only without wrapping
+        EXPECT_EQ(pieces.Bounds().Left, one.Bounds().Left) << c.Name;
+        EXPECT_EQ(pieces.Bounds().Right, one.Bounds().Right) << c.Name;
+      }
+      EXPECT_GT(lib.Calls, 1);
+    }
+  }
+}
+
 // The edit ranges the model records drive the layout: random typing, deleting, pasting and
 // undoing through the key map, always equal to a full layout.
 class LayoutView : public test::FixedPitchView {
