@@ -38,6 +38,7 @@ namespace rz {
 
 class TWinControl;
 class TCustomForm;
+class TDIB;
 
 // Hints are "short|long": the short part is shown as a tooltip, the long part goes to status
 // lines (and, in a plug-in, to the host). Without "|" both parts are the whole text.
@@ -60,8 +61,9 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 bool IdentToCursor(std::string_view Ident, int64_t& Cursor);
 bool CursorToIdent(int64_t Cursor, std::string& Ident);
 
-// Control style bits (what a control is), in the platform's member order, plus the two
-// composition styles of the toolkit (csOpaque is the platform's, csTransparent ours).
+// Control style bits (what a control is), in the platform's member order, plus the toolkit's
+// two: csTouch (bit 24, the control takes raw touch input) and csQuickTransparent (bit 25, the
+// composition style opposite to csOpaque). Their positions are fixed.
 using TControlStyle = uint32_t;
 constexpr TControlStyle csAcceptsControls = 1u << 0, csCaptureMouse = 1u << 1,
                         csDesignInteractive = 1u << 2, csClickEvents = 1u << 3,
@@ -73,7 +75,8 @@ constexpr TControlStyle csAcceptsControls = 1u << 0, csCaptureMouse = 1u << 1,
                         csNeedsBorderPaint = 1u << 17, csParentBackground = 1u << 18,
                         csPannable = 1u << 19, csAlignWithMargins = 1u << 20,
                         csGestures = 1u << 21, csPaintBlackOpaqueOnGlass = 1u << 22,
-                        csOverrideStylePaint = 1u << 23, csTransparent = 1u << 24;
+                        csOverrideStylePaint = 1u << 23, csTouch = 1u << 24,
+                        csQuickTransparent = 1u << 25;
 
 // Control state bits (what a control is doing).
 using TControlState = uint32_t;
@@ -107,6 +110,26 @@ class TMargins : public TPersistent {
   int32_t FLeft = 3, FTop = 3, FRight = 3, FBottom = 3;
 };
 
+// Space kept clear inside a windowed control when it aligns its children (0 on every side).
+class TPadding : public TPersistent {
+  RZ_DECLARE_CLASS(TPadding)
+ public:
+  int32_t Left() const { return FLeft; }
+  int32_t Top() const { return FTop; }
+  int32_t Right() const { return FRight; }
+  int32_t Bottom() const { return FBottom; }
+  void SetLeft(int32_t V) { SetBounds(V, FTop, FRight, FBottom); }
+  void SetTop(int32_t V) { SetBounds(FLeft, V, FRight, FBottom); }
+  void SetRight(int32_t V) { SetBounds(FLeft, FTop, V, FBottom); }
+  void SetBottom(int32_t V) { SetBounds(FLeft, FTop, FRight, V); }
+  void SetBounds(int32_t L, int32_t T, int32_t R, int32_t B);
+  void Assign(const TPersistent* Source) override;
+  TNotifyEvent OnChange;
+
+ private:
+  int32_t FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
+};
+
 class TSizeConstraints : public TPersistent {
   RZ_DECLARE_CLASS(TSizeConstraints)
  public:
@@ -133,6 +156,17 @@ TShiftState KeyDataToShiftState(int32_t KeyData);
 // through its parent's window). Cleared when the platform capture moves elsewhere.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* C);
+// The toolkit's face of the same record. CaptureTo makes C the capture control unless it is
+// already; ReleaseCaptureFrom clears the record first (when C holds it), then releases the
+// platform capture, so the capture-changed path sees that C no longer holds it.
+TControl* CapturedControl();
+void CaptureTo(TControl* C);
+void ReleaseCaptureFrom(TControl* C);
+
+// The answer to the platform's mouse-activate request.
+enum TMouseActivate { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
+using TMouseActivateEvent = TMethodEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y,
+                                              int HitTest, TMouseActivate& MouseActivate)>;
 // Finds the control of a window made by this library, or nullptr.
 TWinControl* FindControl(HWND Wnd);
 // The innermost enabled control under a screen point (windowless children included).
@@ -227,6 +261,8 @@ class TControl : public TComponent {
   // The toolkit's canvas on this control (nullptr unless a base class made one); owned.
   TCanvas* Canvas() const { return FCanvas.get(); }
   int32_t PaintAlpha() const { return FPaintAlpha; }
+  // Stores the opacity only; the toolkit's SetPaintAlpha adds the invalidation.
+  void SetPaintAlphaField(int32_t A) { FPaintAlpha = A; }
 
   // --- hints: "short|long"; without "|" both are the whole text
   const std::u16string& Hint() const { return FHint; }
@@ -268,6 +304,12 @@ class TControl : public TComponent {
   void SetMouseCapture(bool V);
   virtual void Click();
   virtual void DblClick();
+  // The wheel entry: runs the control's wheel handling (DoMouseWheel); true when handled.
+  bool MouseWheelHandler(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    return DoMouseWheel(Shift, WheelDelta, MousePos);
+  }
+  // The platform asks whether a click on this control activates its window.
+  virtual TMouseActivate MouseActivate(TMouseButton Button, TShiftState Shift, int X, int Y, int HitTest);
 
   // --- events
   TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
@@ -276,6 +318,7 @@ class TControl : public TComponent {
   TMouseWheelEvent OnMouseWheel;
   TContextPopupEvent OnContextPopup;
   TCanResizeEvent OnCanResize;
+  TMouseActivateEvent OnMouseActivate;
 
   bool HasParent() const override { return true; }
   TComponent* GetParentComponent() const override;
@@ -309,7 +352,6 @@ class TControl : public TComponent {
   // Repaints the control's area in its parent (visibility, z-order and bounds changes).
   virtual void InvalidateControl(bool IsVisible, bool IsOpaque);
   void SetCanvas(std::unique_ptr<TCanvas> C) { FCanvas = std::move(C); }
-  void SetPaintAlphaField(int32_t A) { FPaintAlpha = A; }
   void SendCancelMode(TControl* Sender);
   // Messages every control understands; windowed controls add theirs in their own WndProc.
   void HandleMouseMessage(TMessage& Message);
@@ -401,8 +443,15 @@ class TWinControl : public TControl {
   void EnableAlign();
   bool AlignDisabled() const { return FAlignLevel > 0; }
   void Realign();
-  // The area children align in; the default is the client rectangle.
+  // The area children align in: the client rectangle less the padding.
   virtual void AdjustClientRect(TRect& R);
+  TPadding* Padding() { return &FPadding; }
+  // With AutoSize the control takes the size CanAutoSize answers after aligning its children.
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool V);
+  // The content-extent query: the bounding rectangle of the visible children, starting from
+  // (MaxInt, MaxInt, 0, 0).
+  virtual TRect GetControlExtents();
   void ChangeScale(int32_t M, int32_t D) override;
   void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) override;
   TRect ClientRect() const override;
@@ -423,6 +472,9 @@ class TWinControl : public TControl {
 
   // The background children may paint over; the default is Color.
   virtual TColor GetBackColor() { return FColor; }
+  // Runs the control's own paint routine into DC (and Surface, when the caller paints into
+  // one), without its children: what a transparent child shows behind itself.
+  void PaintOwnWindow(HDC DC, TDIB* Surface) { PaintWindowTo(DC, Surface); }
 
   void Invalidate() override;
   void Update() override;
@@ -444,6 +496,14 @@ class TWinControl : public TControl {
   virtual void UpdateShowing();
   // Paints the window itself (before the windowless children).
   virtual void PaintWindow(HDC DC);
+  // The same with the surface the caller paints into (null from the platform); the default
+  // ignores the surface.
+  virtual void PaintWindowTo(HDC DC, TDIB* Surface) { (void)Surface; PaintWindow(DC); }
+  // The platform capture left this window. WasRecorded: the window itself was the capture
+  // control of the record. Runs in the one capture-changed path, after the record is updated.
+  virtual void CaptureChanged(bool WasRecorded) { (void)WasRecorded; }
+  // Answers the auto-size query; true to take NewWidth x NewHeight.
+  virtual bool CanAutoSize(int& NewWidth, int& NewHeight) { (void)NewWidth; (void)NewHeight; return false; }
   // Paints the windowless children that intersect DC's clip box, back to front.
   void PaintControls(HDC DC, TControl* First);
   void PaintHandler(TMessage& Message);
@@ -473,6 +533,8 @@ class TWinControl : public TControl {
   bool FTabStop = false;
   int32_t FTabOrderStore = -1;  // kept while the control has no parent
   int FAlignLevel = 0;
+  TPadding FPadding;
+  bool FAutoSize = false;
   bool FTrackingMouse = false;
   bool FShowingWindow = false;
 
@@ -481,6 +543,7 @@ class TWinControl : public TControl {
   friend class TCustomForm;
   friend intptr_t WindowProcImpl(TWinControl*, HWND, uint32_t, uintptr_t, intptr_t);
   void DoAlign(TControl* AControl);
+  void PaddingChanged(TObject* Sender);
   void AlignAnchored();
   void RemoveFromTabList();
   std::vector<TWinControl*> FTabList;  // windowed children in tab order

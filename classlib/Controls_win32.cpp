@@ -90,6 +90,9 @@ TWinControl* FindControl(HWND Wnd) {
 
 TShiftState KeysToShiftState(uint32_t Keys) {
   TShiftState s = 0;
+  // The platform marks the mouse messages it made from touch or a pen.
+  uintptr_t info = static_cast<uintptr_t>(GetMessageExtraInfo());
+  if (IsPenOrTouchExtraInfo(info)) s |= IsTouchExtraInfo(info) ? ssTouch : ssPen;
   if (Keys & MK_SHIFT) s |= ssShift;
   if (Keys & MK_CONTROL) s |= ssCtrl;
   if (Keys & MK_LBUTTON) s |= ssLeft;
@@ -145,6 +148,19 @@ void SetCaptureControl(TControl* C) {
   if (!w) return;
   if (GetCapture() != w) SetCapture(w);
   gCaptureControl = C;
+}
+
+TControl* CapturedControl() { return GetCaptureControl(); }
+
+void CaptureTo(TControl* C) {
+  if (!C || GetCaptureControl() == C) return;
+  SetCaptureControl(C);
+}
+
+void ReleaseCaptureFrom(TControl* C) {
+  if (!C || GetCaptureControl() != C) return;
+  gCaptureControl = nullptr;
+  ReleaseCapture();
 }
 
 TCustomForm* GetParentForm(const TControl* C, bool TopForm) {
@@ -227,6 +243,30 @@ void TMargins::Assign(const TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
+RZ_IMPLEMENT_CLASS(TPadding, TPersistent) {
+  B.Prop("Left", &TPadding::Left, &TPadding::SetLeft).Default(0);
+  B.Prop("Top", &TPadding::Top, &TPadding::SetTop).Default(0);
+  B.Prop("Right", &TPadding::Right, &TPadding::SetRight).Default(0);
+  B.Prop("Bottom", &TPadding::Bottom, &TPadding::SetBottom).Default(0);
+}
+
+void TPadding::SetBounds(int32_t L, int32_t T, int32_t R, int32_t B) {
+  if (L == FLeft && T == FTop && R == FRight && B == FBottom) return;
+  FLeft = L;
+  FTop = T;
+  FRight = R;
+  FBottom = B;
+  if (OnChange) OnChange(this);
+}
+
+void TPadding::Assign(const TPersistent* Source) {
+  if (auto* p = dynamic_cast<const TPadding*>(Source)) {
+    SetBounds(p->FLeft, p->FTop, p->FRight, p->FBottom);
+    return;
+  }
+  TPersistent::Assign(Source);
+}
+
 RZ_IMPLEMENT_CLASS(TSizeConstraints, TPersistent) {
   B.Prop("MinWidth", [](const TSizeConstraints* c) { return c->MinWidth; }, [](TSizeConstraints* c, int32_t v) { c->MinWidth = std::max(0, v); }).Default(0);
   B.Prop("MinHeight", [](const TSizeConstraints* c) { return c->MinHeight; }, [](TSizeConstraints* c, int32_t v) { c->MinHeight = std::max(0, v); }).Default(0);
@@ -270,6 +310,7 @@ RZ_IMPLEMENT_CLASS(TControl, TComponent) {
   B.Event("OnMouseWheel", &TControl::OnMouseWheel);
   B.Event("OnContextPopup", &TControl::OnContextPopup);
   B.Event("OnCanResize", &TControl::OnCanResize);
+  B.Event("OnMouseActivate", &TControl::OnMouseActivate);
 }
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FMargins(this) {
@@ -315,6 +356,7 @@ void TControl::WndProc(TMessage& Message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_XBUTTONDBLCLK:
       HandleMouseMessage(Message);
       return;
     case WM_MOUSEWHEEL: {
@@ -432,6 +474,15 @@ void TControl::HandleMouseMessage(TMessage& Message) {
     case WM_MBUTTONUP:
       if (std) MouseUp(mbMiddle, shift, x, y);
       break;
+    case WM_XBUTTONDOWN: case WM_XBUTTONDBLCLK: case WM_XBUTTONUP: {
+      TMouseButton b = GET_XBUTTON_WPARAM(Message.WParam) == XBUTTON2 ? mbX2 : mbX1;
+      if (Message.Msg == WM_XBUTTONDBLCLK) shift |= ssDouble;
+      if (std) {
+        if (Message.Msg == WM_XBUTTONUP) MouseUp(b, shift, x, y);
+        else MouseDown(b, shift, x, y);
+      }
+      break;
+    }
   }
   if (!g.Alive()) return;
   // Windowed controls let the platform see their mouse messages too (right-button up makes
@@ -466,6 +517,15 @@ void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
 }
 
 TPopupMenu* TControl::GetPopupMenu() { return FPopupMenu; }
+
+TMouseActivate TControl::MouseActivate(TMouseButton Button, TShiftState Shift, int X, int Y, int HitTest) {
+  TMouseActivate ma = maDefault;
+  TDestroyGuard g(this);
+  if (OnMouseActivate) OnMouseActivate(this, Button, Shift, X, Y, HitTest, ma);
+  if (!g.Alive()) return maNoActivateAndEat;
+  if (ma == maDefault && FParent) return FParent->MouseActivate(Button, Shift, X + FLeft, Y + FTop, HitTest);
+  return ma;
+}
 
 void TControl::WMContextMenu(TMessage& Message) {
   TPoint screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
@@ -631,7 +691,9 @@ void TControl::MarginsChanged(TObject*) {
 }
 
 void TControl::RequestAlign() {
-  // Only aligned controls move their siblings; the others follow the parent's own size.
+  // Only aligned controls move their siblings; the others follow the parent's own size. A
+  // control placed by its parent's alignment pass (or by SetBoundsNoRealign) asks for nothing.
+  if (FControlState & csAligning) return;
   if (FParent && FAlign != alNone) FParent->AlignControl(this);
 }
 
@@ -821,9 +883,33 @@ RZ_IMPLEMENT_CLASS(TWinControl, TControl) {
   B.Event("OnKeyPress", &TWinControl::OnKeyPress);
   B.Event("OnEnter", &TWinControl::OnEnter);
   B.Event("OnExit", &TWinControl::OnExit);
+  B.Object("Padding", &TWinControl::Padding);
+  B.Prop("AutoSize", &TWinControl::AutoSize, &TWinControl::SetAutoSize).Default(0);
 }
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
+  FPadding.OnChange = TNotifyEvent(this, &TWinControl::PaddingChanged);
+}
+
+void TWinControl::PaddingChanged(TObject*) { Realign(); }
+
+void TWinControl::SetAutoSize(bool V) {
+  if (FAutoSize == V) return;
+  FAutoSize = V;
+  if (V) Realign();
+}
+
+TRect TWinControl::GetControlExtents() {
+  TRect r{INT32_MAX, INT32_MAX, 0, 0};
+  for (TControl* c : FControls) {
+    if (!c->FVisible && !IsDesigning()) continue;
+    r.Left = std::min(r.Left, c->FLeft);
+    r.Top = std::min(r.Top, c->FTop);
+    r.Right = std::max(r.Right, c->FLeft + c->FWidth);
+    r.Bottom = std::max(r.Bottom, c->FTop + c->FHeight);
+  }
+  return r;
+}
 
 TWinControl::~TWinControl() {
   RunDestruction();
@@ -1022,7 +1108,12 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::Realign() { AlignControl(nullptr); }
 
-void TWinControl::AdjustClientRect(TRect&) {}
+void TWinControl::AdjustClientRect(TRect& R) {
+  R.Left += FPadding.Left();
+  R.Top += FPadding.Top();
+  R.Right -= FPadding.Right();
+  R.Bottom -= FPadding.Bottom();
+}
 
 void TWinControl::AlignControl(TControl* AControl) {
   if (AlignDisabled() || IsLoading() || (FControlState & csAligning) || IsDestroying()) {
@@ -1032,13 +1123,19 @@ void TWinControl::AlignControl(TControl* AControl) {
   FControlState &= ~csAlignmentNeeded;
   FControlState |= csAligning;
   TRect r = ClientRect();
+  TDestroyGuard g(this);
   try {
     AlignControls(AControl, r);
   } catch (...) {
     FControlState &= ~csAligning;
     throw;
   }
+  if (!g.Alive()) return;
   FControlState &= ~csAligning;
+  if (FAutoSize && !IsLoading()) {
+    int w = FWidth, h = FHeight;
+    if (CanAutoSize(w, h) && (w != FWidth || h != FHeight)) SetBounds(FLeft, FTop, w, h);
+  }
 }
 
 void TWinControl::AlignControls(TControl*, TRect& R) {
@@ -1451,6 +1548,7 @@ void TWinControl::WndProc(TMessage& Message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN: case WM_XBUTTONUP: case WM_XBUTTONDBLCLK:
       if (IsControlMouseMsg(Message)) return;
       break;
     case WM_CONTEXTMENU:
@@ -1474,6 +1572,29 @@ void TWinControl::WndProc(TMessage& Message) {
         if (!g.Alive()) return;
       } else if (c == this && reinterpret_cast<HWND>(Message.LParam) != FHandle) {
         gCaptureControl = nullptr;
+      }
+      if (reinterpret_cast<HWND>(Message.LParam) != FHandle) {
+        CaptureChanged(c == this);
+        if (!g.Alive()) return;
+      }
+      break;
+    }
+    case WM_MOUSEACTIVATE: {
+      POINT sp;
+      GetCursorPos(&sp);
+      TPoint local = ScreenToClient(TPoint{sp.x, sp.y});
+      TControl* target = ControlAtPos(local, false);
+      if (!target) target = this;
+      else local = TPoint{local.X - target->Left(), local.Y - target->Top()};
+      uint32_t msg = HIWORD(Message.LParam);
+      TMouseButton b = msg == WM_RBUTTONDOWN ? mbRight : msg == WM_MBUTTONDOWN ? mbMiddle
+                     : msg == WM_XBUTTONDOWN ? mbX1 : mbLeft;
+      TMouseActivate ma = target->MouseActivate(b, KeyboardStateToShiftState(), local.X, local.Y,
+                                                static_cast<int16_t>(LOWORD(Message.LParam)));
+      if (!g.Alive()) { Message.Result = MA_NOACTIVATEANDEAT; return; }
+      if (ma != maDefault) {
+        Message.Result = static_cast<intptr_t>(ma);  // maActivate.. in the platform's MA_* order
+        return;
       }
       break;
     }

@@ -1,11 +1,22 @@
 // Messages as plain structs. A windowed control's window procedure wraps the platform message
 // in a TMessage and hands it to the control's virtual WndProc; windowless controls get the same
-// structs from their parent (mouse, paint) or through Perform. The library's own CM_* messages
-// live above 0xB000, the reflected notifications CN_* above 0xBC00, as on the platform.
-// The views (TWMMouse, TWMKey, ...) read and write the fields of a TMessage in place.
+// structs from their parent (mouse, paint) or through Perform.
+// The views (TWMMouse, TWMKey, TWMPaint, ...) read and write the fields of a TMessage in place.
+//
+// This is the one header of private message numbers: every number the project sends to its own
+// windows is listed below, inside the range reserved for its owner. Nothing defines one
+// elsewhere.
+//
+//   0x83F0..0x83FF  clock        the animation clock's and the timer window's ticks
+//   0xB000..0xB3FF  class library CM_* notifications
+//   0xB400..0xB7FF  toolkit      RZM_* messages of the controls
+//   0xB800..0xB8FF  host         the substitute host's and the plug-in's own window messages
+//   0xBC00..0xBCFF  class library CN_* reflected notifications (CN_BASE + the platform message)
 #pragma once
 
 #include <cstdint>
+
+#include "classlib/WinTypes.h"
 
 namespace rz {
 
@@ -43,6 +54,25 @@ inline intptr_t PointToLParam(int X, int Y) {
   return static_cast<intptr_t>((static_cast<uint32_t>(static_cast<uint16_t>(X))) |
                                (static_cast<uint32_t>(static_cast<uint16_t>(Y)) << 16));
 }
+
+// The paint message of every control: WParam the device context, LParam an optional surface
+// (a TDIB*, null when the platform sends WM_PAINT). Offsets travel through the device context's
+// window origin and the surface's origin together.
+class TDIB;
+struct TWMPaint {
+  TMessage& M;
+  HDC DC() const { return reinterpret_cast<HDC>(M.WParam); }
+  TDIB* Surface() const { return reinterpret_cast<TDIB*>(M.LParam); }
+};
+inline TMessage PaintMessage(HDC DC, TDIB* Surface) {
+  return TMessage{0x000F /* WM_PAINT */, reinterpret_cast<uintptr_t>(DC), reinterpret_cast<intptr_t>(Surface), 0};
+}
+
+// The marks GetMessageExtraInfo puts on mouse messages the platform made from touch or a pen.
+constexpr uintptr_t kMouseEventSignatureMask = 0xFFFFFF00, kMouseEventSignature = 0xFF515700;
+constexpr uintptr_t kMouseEventTouchBit = 0x80;
+inline bool IsPenOrTouchExtraInfo(uintptr_t Info) { return (Info & kMouseEventSignatureMask) == kMouseEventSignature; }
+inline bool IsTouchExtraInfo(uintptr_t Info) { return IsPenOrTouchExtraInfo(Info) && (Info & kMouseEventTouchBit); }
 
 // Key messages: virtual key or character in WParam, key data (repeat, scan code, flags) in LParam.
 struct TWMKey {
@@ -106,13 +136,35 @@ constexpr uint32_t CM_INVALIDATECONTROL = CM_BASE + 80;
 constexpr uint32_t CM_PARENTBIDIMODECHANGED = CM_BASE + 81;
 constexpr uint32_t CM_CAPTURELOST = CM_BASE + 90;
 
+constexpr uint32_t CM_LAST = 0xB3FF;
+
+// The key notifications: CN_BASE plus each of the platform's ten key messages.
 constexpr uint32_t CN_BASE = 0xBC00;
 constexpr uint32_t CN_KEYDOWN = CN_BASE + 0x0100;
 constexpr uint32_t CN_KEYUP = CN_BASE + 0x0101;
 constexpr uint32_t CN_CHAR = CN_BASE + 0x0102;
+constexpr uint32_t CN_DEADCHAR = CN_BASE + 0x0103;
 constexpr uint32_t CN_SYSKEYDOWN = CN_BASE + 0x0104;
 constexpr uint32_t CN_SYSKEYUP = CN_BASE + 0x0105;
 constexpr uint32_t CN_SYSCHAR = CN_BASE + 0x0106;
+constexpr uint32_t CN_SYSDEADCHAR = CN_BASE + 0x0107;
+constexpr uint32_t CN_KEYLAST = CN_BASE + 0x0108;
+constexpr uint32_t CN_UNICHAR = CN_BASE + 0x0109;
+constexpr uint32_t CN_LAST = 0xBCFF;
+
+// The clock's range (WM_APP + 0x3F0 ..). The font cache library's clock window cannot include
+// this header (it is built below the class library); its number is kept equal here.
+constexpr uint32_t RZM_CLOCK_FIRST = 0x83F0;
+constexpr uint32_t RZM_ANIMCLOCK_TICK = 0x83F1;  // libs/fontcache AnimClock_win32: one tick
+constexpr uint32_t RZM_CLOCK_LAST = 0x83FF;
+
+// The toolkit's range.
+constexpr uint32_t RZM_TOOLKIT_FIRST = 0xB400;
+constexpr uint32_t RZM_TOOLKIT_LAST = 0xB7FF;
+
+// The host's range.
+constexpr uint32_t RZM_HOST_FIRST = 0xB800;
+constexpr uint32_t RZM_HOST_LAST = 0xB8FF;
 
 // CM_HITTEST: LParam holds the point in the control's coordinates; a non-zero Result says the
 // point belongs to the control (the default answers HTCLIENT = 1).

@@ -1,0 +1,92 @@
+// Real control trees under a paint root, painted into surfaces through PaintControlTo and
+// through the root's own WM_PAINT.
+#include <gtest/gtest.h>
+
+#include "QuickGuiSupport.h"
+
+using namespace rz;
+using rzt::Px;
+using rzt::PixelAt;
+
+namespace {
+
+TDIB* Surface(int W, int H) { return new TDIB(W, H, 32, false); }
+
+TEST(PaintRoot, CoveredControlIsNeverPainted) {
+  rzt::TRootFixture f(120, 100);
+  auto* under = new rzt::TFillControl(f.form, Px(0xFF0000));
+  under->SetParent(f.root);
+  under->SetBounds(10, 10, 30, 30);
+  auto* over = new rzt::TFillControl(f.form, Px(0x0000FF));
+  over->SetParent(f.root);
+  over->SetBounds(0, 0, 60, 60);
+  std::unique_ptr<TDIB> s(Surface(120, 100));
+  PaintControlTo(f.root, *s, 0, 0);
+  EXPECT_EQ(under->paints, 0);
+  EXPECT_EQ(over->paints, 1);
+  EXPECT_EQ(PixelAt(*s, 20, 20), Px(0x0000FF));
+  EXPECT_EQ(PixelAt(*s, 80, 80), Px(0x202020));
+
+  // Invalidating it asks for no repaint at all.
+  ValidateRect(f.root->Handle(), nullptr);
+  under->Invalidate();
+  EXPECT_FALSE(GetUpdateRect(f.root->Handle(), nullptr, FALSE));
+  // Its visible part only when partly hidden.
+  over->SetBounds(0, 0, 20, 60);
+  rzt::Pump();
+  ValidateRect(f.root->Handle(), nullptr);
+  under->Invalidate();
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(f.root->Handle(), &u, FALSE));
+  EXPECT_EQ(u.left, 20);
+  EXPECT_EQ(u.top, 10);
+  EXPECT_EQ(u.right, 40);
+  EXPECT_EQ(u.bottom, 40);
+}
+
+TEST(PaintRoot, PaintControlToPlacesTheControlAtXY) {
+  rzt::TRootFixture f(120, 100);
+  auto* c = new rzt::TFillControl(f.form, Px(0x00FF00));
+  c->SetParent(f.root);
+  c->SetBounds(30, 20, 10, 10);
+  std::unique_ptr<TDIB> s(Surface(50, 50));
+  s->FillRect(s->ClientRect(), Px(0x123456), 256);
+  PaintControlTo(c, *s, 5, 7);
+  EXPECT_EQ(PixelAt(*s, 5, 7), Px(0x00FF00));
+  EXPECT_EQ(PixelAt(*s, 14, 16), Px(0x00FF00));
+  // The root's picture around it comes along.
+  EXPECT_EQ(PixelAt(*s, 4, 7), Px(0x202020));
+  EXPECT_EQ(PixelAt(*s, 15, 17), Px(0x202020));
+  // The surface's origin and clip are as they were.
+  EXPECT_EQ(s->OffsetX(), 0);
+  EXPECT_EQ(s->OffsetY(), 0);
+  EXPECT_EQ(s->ClipRect(), (TRect{0, 0, 50, 50}));
+}
+
+TEST(PaintRoot, TranslucentWindowedChildBlendsAtOneHalf) {
+  rzt::TRootFixture f(120, 100);
+  auto* sibling = new rzt::TFillControl(f.form, Px(0xFF0000));
+  sibling->SetParent(f.root);
+  sibling->SetBounds(0, 0, 60, 60);
+  auto* child = new rzt::TFillWindow(f.form, Px(0x0000FF));
+  child->SetParent(f.root);
+  child->SetBounds(20, 20, 60, 60);
+  auto* inner = new rzt::TFillControl(f.form, Px(0x00FF00));
+  inner->SetParent(child);
+  inner->SetBounds(30, 30, 10, 10);
+  rzt::Pump();
+  SetPaintAlpha(child, 128);
+  sibling->paints = 0;
+  std::unique_ptr<TDIB> s(Surface(120, 100));
+  PaintControlTo(f.root, *s, 0, 0);
+  EXPECT_EQ(sibling->paints, 1);  // not hidden by the translucent child
+  // Over the sibling: D + floor((S - D) / 2) per channel.
+  EXPECT_EQ(PixelAt(*s, 30, 30), 0xFF7F007Fu);
+  // Over the root's background.
+  EXPECT_EQ(PixelAt(*s, 70, 30), 0xFF10108Fu);
+  // The child's own child is part of the blended copy (over the sibling).
+  EXPECT_EQ(PixelAt(*s, 55, 55), 0xFF7F7F00u);
+  EXPECT_EQ(PixelAt(*s, 10, 10), Px(0xFF0000));
+}
+
+}  // namespace
