@@ -62,7 +62,8 @@ struct TBlendTable {
   uint32_t Color = 0;
   int32_t Alpha = -1;
   uint16_t Wt[256], Inv[256];
-  uint64_t Wt4[256], Inv4[256];  // the same in four 16-bit lanes (one pixel's channels)
+  uint64_t Inv4[256];  // Inv in four 16-bit lanes (one pixel's channels)
+  uint64_t Src4[256];  // each channel of the colour times Wt, plus the rounding half
   void Set(uint32_t C, int32_t A) {
     if (C == Color && A == Alpha) return;
     Color = C;
@@ -73,8 +74,10 @@ struct TBlendTable {
       if (w > 256) w = 256;
       Wt[c] = uint16_t(w);
       Inv[c] = uint16_t(256 - (ca * w + 127) / 255);
-      Wt4[c] = uint64_t(Wt[c]) * 0x0001000100010001ull;
       Inv4[c] = uint64_t(Inv[c]) * 0x0001000100010001ull;
+      uint64_t s4 = 0;
+      for (int k = 0; k < 4; ++k) s4 |= uint64_t(((C >> (8 * k)) & 0xFF) * w + 0x80) << (16 * k);
+      Src4[c] = s4;
     }
   }
 };
@@ -94,22 +97,29 @@ void BlendMask(uint8_t* Target, int32_t Stride, int32_t TW, int32_t TH, const TG
 #if defined(__SSE2__)
     // Four pixels at a time in 16-bit lanes; the same arithmetic as the scalar tail below.
     const __m128i zero = _mm_setzero_si128();
-    const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(color)), zero);
-    const __m128i half = _mm_set1_epi16(0x80);
+    auto blend4 = [&](uint32_t* q, const uint8_t* c) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      const uint32_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
+      const __m128i slo = _mm_set_epi64x(int64_t(B.Src4[c1]), int64_t(B.Src4[c0]));
+      const __m128i shi = _mm_set_epi64x(int64_t(B.Src4[c3]), int64_t(B.Src4[c2]));
+      const __m128i ilo = _mm_set_epi64x(int64_t(B.Inv4[c1]), int64_t(B.Inv4[c0]));
+      const __m128i ihi = _mm_set_epi64x(int64_t(B.Inv4[c3]), int64_t(B.Inv4[c2]));
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(slo, _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), ilo)), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(shi, _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), ihi)), 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(lo, hi));
+    };
     for (; x + 4 <= x1; x += 4, d += 4, m += 4) {
       uint32_t four;
       std::memcpy(&four, m, 4);
-      if (!four) continue;  // glyph masks are mostly empty
-      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-      const __m128i wlo = _mm_set_epi64x(int64_t(B.Wt4[m[1]]), int64_t(B.Wt4[m[0]]));
-      const __m128i whi = _mm_set_epi64x(int64_t(B.Wt4[m[3]]), int64_t(B.Wt4[m[2]]));
-      const __m128i ilo = _mm_set_epi64x(int64_t(B.Inv4[m[1]]), int64_t(B.Inv4[m[0]]));
-      const __m128i ihi = _mm_set_epi64x(int64_t(B.Inv4[m[3]]), int64_t(B.Inv4[m[2]]));
-      const __m128i lo = _mm_srli_epi16(
-          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, wlo), _mm_mullo_epi16(_mm_unpacklo_epi8(px, zero), ilo)), half), 8);
-      const __m128i hi = _mm_srli_epi16(
-          _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, whi), _mm_mullo_epi16(_mm_unpackhi_epi8(px, zero), ihi)), half), 8);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+      if (four) blend4(d, m);  // glyph masks are mostly empty
+    }
+    // The last one to three pixels of a row in one step too, where the target row has room:
+    // pixels past the glyph get no coverage, which leaves them exactly as they are.
+    if (x < x1 && x + 4 <= TW) {
+      const int n = x1 - x;
+      const uint8_t c[4] = {m[0], n > 1 ? m[1] : uint8_t(0), n > 2 ? m[2] : uint8_t(0), 0};
+      if (c[0] | c[1] | c[2]) blend4(d, c);
+      continue;
     }
 #endif
     for (; x < x1; ++x, ++d, ++m) {
@@ -175,7 +185,17 @@ class TFontObject final : public IQFFont, public TLayoutFont {
       in.Left = R->Left; in.Top = R->Top; in.Right = R->Right; in.Bottom = R->Bottom;
       in.Options = R->Options;
       in.XSpacing = R->XSpacing; in.YSpacing = R->YSpacing; in.MaxXSpacing = R->MaxXSpacing;
-      LayoutText(*this, in, FLayout);
+      // A repaint asks for the same layout again: keep the last one while text and box agree.
+      const bool same = FLaidOut && n == FLastText.size() && std::equal(R->Text, R->Text + n, FLastText.begin()) &&
+                        SameBox(in, FLastIn);
+      if (!same) {
+        FLaidOut = false;
+        LayoutText(*this, in, FLayout);
+        FLastText.assign(R->Text, n);
+        FLastIn = in;
+        FLastIn.Text = nullptr;
+        FLaidOut = true;
+      }
       R->Left = FLayout.Left; R->Top = FLayout.Top; R->Right = FLayout.Right; R->Bottom = FLayout.Bottom;
       if ((R->Options & kFillPositions) && R->Positions)
         std::memcpy(R->Positions, FLayout.Positions.data(), FLayout.Positions.size() * sizeof(float));
@@ -205,6 +225,11 @@ class TFontObject final : public IQFFont, public TLayoutFont {
 
  private:
   static double Size(uint8_t Code) { return Code ? Code / 256.0 : 1.0; }
+  static bool SameBox(const TLayoutInput& A, const TLayoutInput& B) {
+    return A.Length == B.Length && A.Left == B.Left && A.Top == B.Top && A.Right == B.Right && A.Bottom == B.Bottom &&
+           A.Options == B.Options && A.XSpacing == B.XSpacing && A.YSpacing == B.YSpacing &&
+           A.MaxXSpacing == B.MaxXSpacing;
+  }
 
   // A small direct-mapped memo in front of the shared cache: text repeats its glyphs.
   const TGlyphImage& Image(int Glyph, uint8_t SizeCode, int Phase) {
@@ -262,6 +287,10 @@ class TFontObject final : public IQFFont, public TLayoutFont {
   uint32_t FStrikeId = 0;
   double FScale = 1;
   TLayoutResult FLayout;
+  // What FLayout was made from.
+  bool FLaidOut = false;
+  std::u16string FLastText;
+  TLayoutInput FLastIn;
   TBlendTable FTable, FHaloTable;
 };
 

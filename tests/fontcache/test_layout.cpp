@@ -215,6 +215,51 @@ TEST_F(Layout, DrawingFallsExactlyOnThePositions) {
   }
 }
 
+// A font object keeps its last layout for repaints: the same request draws the same, and any
+// change of text (even of the same length) or box is laid out afresh.
+TEST_F(Layout, RepeatedRequestsReuseTheLayoutOnlyWhileNothingChanged) {
+  const std::u16string a = u"tempo 128 and the bass line", b = u"bass line 128 and the tempo";
+  ASSERT_EQ(a.size(), b.size());
+  const uint32_t opt = kSubPixel | kWordBreak;
+  auto pixels = [&](TFont& f, const std::u16string& t, double right) {
+    TSurface s(160, 80, 0xFF204060);
+    auto r = f.Run(t, 1.5, 0, right, 80, opt, &s);
+    return std::make_pair(s.Px, r.Pos);
+  };
+  const auto first = pixels(*F, a, 150);
+  EXPECT_EQ(pixels(*F, a, 150), first) << "a repaint";
+  struct Row {
+    const std::u16string* Text;
+    double Right;
+  } rows[] = {{&b, 150}, {&a, 70}, {&a, 150}, {&b, 70}};
+  for (const Row& r : rows) {
+    TFont fresh(OpenSans(), 16.0f, QFF_Default, QFH_Default);
+    EXPECT_EQ(pixels(*F, *r.Text, r.Right), pixels(fresh, *r.Text, r.Right)) << r.Right;
+  }
+}
+
+// Glyphs cut by the target's right edge: the columns left of the edge are those of a wider
+// target, whichever way the last pixels of a glyph row are blended.
+TEST_F(Layout, GlyphsCutByTheRightEdgeMatchAWiderTarget) {
+  const std::u16string t = u"Wavenest ilj mW";
+  auto background = [](int w, int h) {
+    TSurface s(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) s.At(x, y) = 0xFF000000u | (uint32_t(x * 2654435761u + y * 40503u) & 0xFFFFFF);
+    return s;
+  };
+  for (uint32_t color : {0xFFFFFFFFu, 0x80402010u}) {
+    TSurface wide = background(200, 30);
+    F->Run(t, 0.25, 0, 1e6, 30, kSubPixel, &wide, 0, 1, 8, color, 200);
+    for (int w = 1; w <= 140; ++w) {
+      TSurface cut = background(w, 30);
+      F->Run(t, 0.25, 0, 1e6, 30, kSubPixel, &cut, 0, 1, 8, color, 200);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(cut.At(x, y), wide.At(x, y)) << "width " << w << " at " << x << "," << y;
+    }
+  }
+}
+
 // The glyph cache stays within its byte budget however many sizes are drawn, and the stats
 // export reports it.
 TEST_F(Layout, GlyphCacheIsBounded) {
