@@ -68,7 +68,7 @@ TBtnLook ScrollerPartLook(const TScrollerLook& L, int32_t Tag, const TScrollerPa
     b.FXType = FX_Color;
     b.FXWhen = FX_OnOver;
     if (b.Style == FS_VectorTransparent)
-      border = bsNone;
+      border = qbs::bsNone;
     else if (b.Style == FS_SoberGlass)
       border = bsRoomSingle;
     else

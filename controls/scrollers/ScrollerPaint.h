@@ -41,7 +41,7 @@ struct TScrollerLook {
   TColor Color = 0xC0C0C0;         // clSilver, system colours resolved
   TColor FontColor = clBlack;
   TColor ParentBackColor = clWhite;
-  TQuickBorderStyle BorderStyle = bsNone;
+  TQuickBorderStyle BorderStyle = qbs::bsNone;
   bool Vertical = false;
   bool Focused = false;
   bool Enabled = true;

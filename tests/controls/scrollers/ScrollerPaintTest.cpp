@@ -149,8 +149,8 @@ TEST(ScrollerPaint, PartLooksFollowTheRestylingRules) {
     bool ShowPressed, ColourFx;
   } cases[] = {
       {ssDefault, FS_GolFlat2, bsBlack, true, false},
-      {ssSimple, FS_VectorTransparent, bsNone, true, true},
-      {ssSimple, FS_Transparent, bsNone, true, true},
+      {ssSimple, FS_VectorTransparent, qbs::bsNone, true, true},
+      {ssSimple, FS_Transparent, qbs::bsNone, true, true},
       {ssSober, FS_SoberGlass, bsRoomSingle, true, true},
       {ssSober, FS_Sober, bsMiterSingle, true, true},        // transparent scroller
       {ssSoberOpaque, FS_Sober, bsRoomSingle, true, true},   // opaque scroller
