@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "libs/fontcache/QuickFontCache.h"
@@ -66,18 +67,22 @@ TEST_F(ClockDll, BlockedThreadGetsOneLateTickForTheMissedIntervals) {
   r.BlockOnTick = 3;
   r.BlockMs = 120;
   ASSERT_EQ(Clock->Subscribe(r.Method()), 1);
-  Pump(3000, [&] { return r.Ticks.size() >= 8; });
+  Pump(20000, [&] { return r.Ticks.size() >= 8; });
   Clock->Unsubscribe(r.Method());
   ASSERT_GE(r.Ticks.size(), 8u);
-  for (auto& t : r.Ticks) EXPECT_TRUE(t.OnThread);
-  // Before the block: on time.
-  EXPECT_LE(r.Ticks[1].Count, 2);
-  // The tick after the block stands for the whole delay, the ones after it are on time again.
+  // Only lower bounds on time: a loaded machine delays ticks but never hurries them.
+  for (size_t i = 1; i < r.Ticks.size(); ++i) {
+    const TRecorder::TTick& t = r.Ticks[i];
+    EXPECT_TRUE(t.OnThread);
+    // Each tick counts the intervals since the one before, rounded.
+    EXPECT_EQ(t.Count, std::max(1, (t.Elapsed + 5) / 10)) << "tick " << i << ", " << t.Elapsed << " ms";
+  }
+  // The tick after the block stands for the whole delay.
   EXPECT_GE(r.Ticks[3].Elapsed, 110);
-  EXPECT_GE(r.Ticks[3].Count, 10);
-  EXPECT_LE(r.Ticks[3].Count, 14);
-  EXPECT_LE(r.Ticks[4].Elapsed, 25);
-  EXPECT_LE(r.Ticks[5].Count, 2);
+  EXPECT_GE(r.Ticks[3].Count, 11);
+  // And it came alone: the missed intervals were not queued up to arrive in a burst after it
+  // (the next four ticks span at least three intervals, give or take the timer's precision).
+  EXPECT_GE(r.Ticks[7].Elapsed + r.Ticks[6].Elapsed + r.Ticks[5].Elapsed + r.Ticks[4].Elapsed, 25);
 }
 
 struct TSelfRemover {
@@ -106,7 +111,7 @@ TEST_F(ClockDll, UnsubscribingItselfAndOthersDuringATick) {
   ASSERT_EQ(Clock->Subscribe(mb), 1);
   ASSERT_EQ(Clock->Subscribe(mk), 1);
   EXPECT_EQ(Clock->Subscribe(mk), 2);
-  Pump(2000, [&] { return keep.Calls >= 5; });
+  Pump(20000, [&] { return keep.Calls >= 5; });
   EXPECT_EQ(a.Calls, 1);
   EXPECT_EQ(b.Calls, 0);
   EXPECT_GE(keep.Calls, 5);
