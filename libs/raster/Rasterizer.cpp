@@ -2,8 +2,9 @@
 //
 // Each edge adds, to the cells of every row it crosses, the signed area it leaves to its right
 // within that row; a prefix sum along the row then gives each pixel's exact covered area
-// (winding-weighted). The non-zero rule takes min(1, |sum|). Rows are processed in bands of
-// bounded size so memory stays small whatever the clip.
+// (winding-weighted). The non-zero rule takes min(1, |sum|), which holds where a pixel sees one
+// sign of winding up to 1; rows where the sum exceeds 1 or two edges cross are redone by
+// sub-rows. Rows are processed in bands of bounded size so memory stays small whatever the clip.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,7 +42,7 @@ struct TRasterizer::TImpl {
   std::vector<float> Acc;
   std::vector<float> CovF;
   std::vector<int32_t> RowMin, RowMax;
-  std::vector<uint8_t> Cov, CovBand, Over;
+  std::vector<uint8_t> Cov, CovBand, Over, Cross;
   std::vector<int32_t> RowMaxSaved, Lo, Hi;
   std::vector<uint32_t> Colors;
   std::vector<TPolyline> Strokes;
@@ -192,6 +193,111 @@ struct TRasterizer::TImpl {
         vB = dir * xmf;
       }
     }
+  }
+
+  // --- Rows where two edges cross.
+  //
+  // Near a crossing the regions on either side of an edge can have windings of opposite signs
+  // (a figure turned inside out) or one above 1, and where both edges pass through one pixel
+  // the signed areas cancel or add up: the row's sums show nothing wrong. Such rows are marked
+  // and redone like rows whose winding exceeds 1: the rows within the crossing's reach, where the
+  // two edges are less than a pixel apart, and one more on each side.
+  // Edges run in y-monotone chains (each edge starts where the one before it ended, in the same
+  // vertical direction): a chain cannot cross itself, so only chains whose bounds meet are
+  // compared, edge against edge where their rows overlap.
+  struct TChain {
+    uint32_t First, Last;  // edges [First, Last], in the order they were added
+    float YLo, YHi, XLo, XHi;
+    bool Up;
+  };
+  std::vector<TChain> Chains;
+  std::vector<uint32_t> ChainOrder, ChainActive;
+
+  // Marks Rows[y] (region rows, RH of them) for every crossing of Edges; false when none.
+  bool MarkCrossings(const std::vector<TEdge>& E, uint8_t* Rows) {
+    Chains.clear();
+    for (uint32_t i = 0; i < E.size(); ++i) {
+      const TEdge& e = E[i];
+      // Parts left of the region run down its left side; they meet each other there and add
+      // only winding.
+      if (e.X0 == 0.0f && e.X1 == 0.0f) continue;
+      const bool up = e.Y1 < e.Y0;
+      if (!Chains.empty()) {
+        TChain& c = Chains.back();
+        const TEdge& p = E[c.Last];
+        if (c.Last + 1 == i && c.Up == up && p.X1 == e.X0 && p.Y1 == e.Y0) {
+          c.Last = i;
+          c.YLo = std::min(c.YLo, std::min(e.Y0, e.Y1)), c.YHi = std::max(c.YHi, std::max(e.Y0, e.Y1));
+          c.XLo = std::min(c.XLo, std::min(e.X0, e.X1)), c.XHi = std::max(c.XHi, std::max(e.X0, e.X1));
+          continue;
+        }
+      }
+      Chains.push_back({i, i, std::min(e.Y0, e.Y1), std::max(e.Y0, e.Y1), std::min(e.X0, e.X1), std::max(e.X0, e.X1), up});
+    }
+    if (Chains.size() < 2) return false;
+    ChainOrder.resize(Chains.size());
+    for (uint32_t i = 0; i < ChainOrder.size(); ++i) ChainOrder[i] = i;
+    std::sort(ChainOrder.begin(), ChainOrder.end(), [&](uint32_t a, uint32_t b) { return Chains[a].YLo < Chains[b].YLo; });
+    ChainActive.clear();
+    bool any = false;
+    for (uint32_t ci : ChainOrder) {
+      const TChain& c = Chains[ci];
+      size_t k = 0;
+      for (uint32_t ai : ChainActive) {
+        const TChain& a = Chains[ai];
+        if (a.YHi <= c.YLo) continue;  // ended above this chain, and above every later one
+        ChainActive[k++] = ai;
+        if (a.XHi < c.XLo || a.XLo > c.XHi) continue;
+        any |= CrossChains(E, a, c, Rows);
+      }
+      ChainActive.resize(k);
+      ChainActive.push_back(ci);
+    }
+    return any;
+  }
+
+  // The edges of two chains whose rows overlap, walked downwards together.
+  bool CrossChains(const std::vector<TEdge>& E, const TChain& A, const TChain& B, uint8_t* Rows) const {
+    const uint32_t na = A.Last - A.First + 1, nb = B.Last - B.First + 1;
+    auto at = [&](const TChain& c, uint32_t i) -> const TEdge& { return E[c.Up ? c.Last - i : c.First + i]; };
+    bool any = false;
+    for (uint32_t i = 0, j = 0; i < na && j < nb;) {
+      const TEdge& p = at(A, i);
+      const TEdge& q = at(B, j);
+      const float pLo = std::min(p.Y0, p.Y1), pHi = std::max(p.Y0, p.Y1);
+      const float qLo = std::min(q.Y0, q.Y1), qHi = std::max(q.Y0, q.Y1);
+      if (pLo < qHi && qLo < pHi && std::max(p.X0, p.X1) >= std::min(q.X0, q.X1) &&
+          std::max(q.X0, q.X1) >= std::min(p.X0, p.X1))
+        any |= MarkCrossing(p, q, Rows);
+      if (pHi < qHi) ++i;
+      else ++j;
+    }
+    return any;
+  }
+
+  // A crossing of two edges, or one's end on the other's inside; ends meeting ends (the joins
+  // of a figure) and edges along one line do not count.
+  bool MarkCrossing(const TEdge& P, const TEdge& Q, uint8_t* Rows) const {
+    auto orient = [](double ax, double ay, double bx, double by, double cx, double cy) {
+      return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    };
+    const double d1 = orient(Q.X0, Q.Y0, Q.X1, Q.Y1, P.X0, P.Y0), d2 = orient(Q.X0, Q.Y0, Q.X1, Q.Y1, P.X1, P.Y1);
+    const double d3 = orient(P.X0, P.Y0, P.X1, P.Y1, Q.X0, Q.Y0), d4 = orient(P.X0, P.Y0, P.X1, P.Y1, Q.X1, Q.Y1);
+    const bool pStraddles = (d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0);
+    const bool qStraddles = (d3 < 0 && d4 > 0) || (d3 > 0 && d4 < 0);
+    if (!((pStraddles && d3 * d4 <= 0) || (qStraddles && d1 * d2 <= 0))) return false;
+    // Where: along P when Q's line cuts it, else P's end on Q.
+    const double t = pStraddles ? d1 / (d1 - d2) : d1 == 0 ? 0.0 : 1.0;
+    const double y = P.Y0 + (double(P.Y1) - P.Y0) * t;
+    // Rows where the two are within a pixel of each other (x apart by g per row).
+    const double g = std::fabs((double(P.X1) - P.X0) / (double(P.Y1) - P.Y0) - (double(Q.X1) - Q.X0) / (double(Q.Y1) - Q.Y0));
+    const double reach = g > 1e-6 ? 1.0 / g : 1e9;
+    const double lo = std::max({y - reach, double(std::min(P.Y0, P.Y1)), double(std::min(Q.Y0, Q.Y1))});
+    const double hi = std::min({y + reach, double(std::max(P.Y0, P.Y1)), double(std::max(Q.Y0, Q.Y1))});
+    const int32_t r0 = std::max<int32_t>(0, int32_t(std::floor(lo)) - 1);
+    const int32_t r1 = std::min<int32_t>(RH - 1, int32_t(std::floor(hi)) + 1);
+    for (int32_t r = r0; r <= r1; ++r) Rows[r] = 1;
+    return r0 <= r1;
   }
 
   // Where the winding exceeds 1 somewhere in a row, summed areas would count overlapping parts
@@ -391,7 +497,10 @@ struct TRasterizer::TImpl {
       Over[r] = peak > 1.001f;
       anyOver |= peak > 1.001f;
     }
-    if (!anyOver) return true;
+    Cross.assign(size_t(RH), 0);
+    const bool anyCross = MarkCrossings(edges, Cross.data());
+    if (!anyOver && !anyCross) return true;
+    const uint8_t* cross = Cross.data() + y0;
     if (RowMin.size() < size_t(rows)) RowMin.resize(rows), RowMax.resize(rows);
     int32_t* rmin = RowMin.data();
     int32_t* rmax = RowMax.data();
@@ -400,7 +509,7 @@ struct TRasterizer::TImpl {
     for (const TEdge& e : edges) AccumulateInside<true>(e, y0, rows, stride, cells, rmin, rmax);
     for (int32_t r = 0; r < rows; ++r) {
       if (rmin[r] > rmax[r] || rmin[r] >= RW) continue;  // nothing drawn
-      if (!(Over[r] || (r > 0 && Over[r - 1]) || (r + 1 < rows && Over[r + 1]))) continue;
+      if (!(Over[r] || (r > 0 && Over[r - 1]) || (r + 1 < rows && Over[r + 1]) || cross[r])) continue;
       const int32_t a = rmin[r];
       const int32_t hi = RefineRow(edges, y0 + r, rmax[r]);
       uint8_t* m = Mask + (y0 + r) * MaskStride;
@@ -446,6 +555,9 @@ struct TRasterizer::TImpl {
       if (CovBand.size() < size_t(band) * stride) CovBand.resize(size_t(band) * stride);
       if (Over.size() < size_t(band)) Over.resize(band), RowMaxSaved.resize(band);
     }
+    // Rows near crossings, per set.
+    Cross.assign(size_t(NSets) * size_t(RH), 0);
+    for (int k = 0; k < NSets; ++k) MarkCrossings(*Sets[k].Edges, Cross.data() + size_t(k) * RH);
     bool overAbove = false;
     for (int32_t top = y0; top < y1; top += band) {
       int32_t rows = std::min(band, y1 - top);
@@ -519,7 +631,7 @@ struct TRasterizer::TImpl {
               std::fill(RowOut.begin() + last, RowOut.begin() + RW, std::min(std::fabs(s), 1.0f));
               last = RW;
             }
-            if (peak > 1.001f) last = RefineRow(BandEdges, top + r, b);
+            if (peak > 1.001f || Cross[size_t(k) * RH + size_t(top + r)]) last = RefineRow(BandEdges, top + r, b);
             for (int32_t x = a; x < last; ++x) cf[x] += wgt * RowOut[x];
             lo[r] = std::min(lo[r], a);
             hi[r] = std::max(hi[r], last);
@@ -531,7 +643,7 @@ struct TRasterizer::TImpl {
         for (int32_t r = 0; r < rows; ++r) {
           if (hi[r] <= lo[r]) continue;
           uint8_t* cov = CovBand.data() + size_t(r) * stride;
-          bool redo = Over[r] || (r > 0 ? Over[r - 1] : overAbove) || (r + 1 < rows && Over[r + 1]);
+          bool redo = Over[r] || (r > 0 ? Over[r - 1] : overAbove) || (r + 1 < rows && Over[r + 1]) || Cross[top + r];
           if (redo) {
             int32_t a = lo[r];
             hi[r] = RefineRow(BandEdges, top + r, RowMaxSaved[r]);
