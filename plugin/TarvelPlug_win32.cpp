@@ -1,6 +1,7 @@
 // TarvelPlug_x64.dll: the export and the library's start-up and shut-down.
 #include <windows.h>
 
+#include "graphics/QuickFont.h"
 #include "plugin/PlugApp_win32.h"
 #include "plugin/SynthForm_win32.h"
 #include "plugin/TestPlug.h"
@@ -23,6 +24,9 @@ void StartUp() {
   GStarted = true;
   PlugLibraryStartup(&Win32PlugApplication());
   SetNotebookEditorFactory(&MakeSynthForm);
+  // The font unit ends with the last instance: it unloads the font cache library, which frees
+  // its cache then. Not at our own unload: FreeLibrary must not run under the loader lock.
+  PlugHelper().LastInstanceGone = &FinalizeQuickFonts;
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ TNativeTarvelPlug::~TNativeTarvelPlug() {
   Remove(helper.Shown, this);
   if (GProgressHook == this) GProgressHook = helper.Instances.empty() ? nullptr : helper.Instances.front();
   FreeEditorForm();
+  if (helper.Instances.empty() && helper.LastInstanceGone) helper.LastInstanceGone();
 }
 
 void TNativeTarvelPlug::FreeEditorForm() { FEditorForm.reset(); }

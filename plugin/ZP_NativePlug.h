@@ -56,6 +56,9 @@ class TPlugHelper {
   std::vector<TNativeTarvelPlug*> Instances;
   std::vector<TNativeTarvelPlug*> Shown;
   IPlugApplication* App = nullptr;
+  // Called when the last instance has gone (outside the loader lock, unlike the library's
+  // shut-down): the units' work ends there, so they give back what they hold.
+  void (*LastInstanceGone)() = nullptr;
 
   // The application's hint event: Hint is the full hint ("short|long").
   void HandleHint(const std::u16string& Hint);

@@ -43,9 +43,13 @@ struct TGlobals {
   uint32_t Fonts = 0;
 };
 
+// Made on first use and never destroyed with the statics (font objects may outlive them); the
+// run-time library frees it when it is unloaded (ReleaseGlobals).
+TGlobals* GGlobals = nullptr;
+
 TGlobals& G() {
-  static TGlobals* g = new TGlobals();  // lives to the end of the process: font objects may outlive statics
-  return *g;
+  if (!GGlobals) GGlobals = new TGlobals();
+  return *GGlobals;
 }
 
 uint32_t InternStrike(const TStrike& S) {
@@ -355,6 +359,11 @@ void* AcquireThreadBank() noexcept { return nullptr; }  // no worker threads in 
 
 }  // namespace
 
+void ReleaseGlobals() noexcept {
+  delete GGlobals;
+  GGlobals = nullptr;
+}
+
 void SetGlyphCacheLimit(size_t Bytes) {
   std::lock_guard<std::recursive_mutex> l(G().Lock);
   G().Cache.SetMaxBytes(Bytes);
@@ -379,3 +388,23 @@ const TFontCacheEntries& StaticFontCacheEntries() {
   return e;
 }
 }  // namespace rz::fontcache
+
+#if defined(_WIN32) && defined(RZ_FONTCACHE_DLL)
+#include <windows.h>
+
+namespace __gnu_cxx {
+void __freeres() noexcept;  // the C++ runtime's: frees its exception emergency pool
+}
+
+// Unloaded by FreeLibrary (Reserved null): the glyph cache and the tables go with the code that
+// made them. Only this library's own memory is released, nothing outside it is called (the
+// loader lock is held). At process exit (Reserved set) the system takes everything back.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved) {
+  if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr) {
+    rz::fontcache::ReleaseGlobals();
+    // The runtime is linked in and goes with us; its pool would stay behind on every unload.
+    __gnu_cxx::__freeres();
+  }
+  return TRUE;
+}
+#endif

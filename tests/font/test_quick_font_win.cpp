@@ -1,7 +1,10 @@
 // The descriptors on Windows: the font cache DLL is found by the shared library locator and
 // bound by name; presets draw text and glyphs from the staged Artwork\Fonts folder.
 #include <gtest/gtest.h>
+#include <windows.h>
+#undef DrawText  // the descriptor's own, not the system's
 
+#include <algorithm>
 #include <string>
 
 #include "graphics/QuickFont.h"
@@ -47,6 +50,62 @@ TEST(QuickFontsOnWindows, TheLibraryIsBoundAndPresetsDraw) {
   g.DrawText(t, u"\uF464", gr, 26, 0xFFFFFFFF, 272);
   EXPECT_GT(Painted(t), 20);
   FinalizeQuickFonts();
+}
+
+// Bytes in use on the process's heaps (the C runtime keeps its own).
+size_t HeapInUse() {
+  HANDLE heaps[64];
+  const DWORD n = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
+  size_t used = 0;
+  for (DWORD i = 0; i < n; ++i) {
+    PROCESS_HEAP_ENTRY e{};
+    HeapLock(heaps[i]);
+    while (HeapWalk(heaps[i], &e))
+      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += e.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return used;
+}
+
+// Each cycle starts the font unit (loading the library), caches some 1,300 glyphs and ends the
+// unit (unloading the library): what the library made goes with it, so the heap stays flat.
+TEST(QuickFontsOnWindows, UnloadingTheLibraryFreesItsCache) {
+  const std::u16string artwork = WinPath(std::string(RZ_BINARY_DIR) + "/dist/Artwork/Fonts/");
+  std::u16string text;
+  for (char16_t c = 0x21; c < 0x17F; ++c) text += c;
+  uint32_t glyphs = 0;
+  auto cycle = [&] {
+    SetFontFolders({FontFolders().front(), artwork});
+    ASSERT_TRUE(FontLibraryLoaded());
+    TDIB s(1200, 40, 32);
+    for (int32_t height : {11, 13, 16, 20}) {
+      TQuickFont f;
+      f.SetName("P_Normal");
+      f.SetHeight(height);
+      TRectD r{0, 0, 1200, 40};
+      f.DrawText(s, text, r, 0, 0xFFFFFFFF, 256);
+    }
+    HMODULE m = GetModuleHandleW(L"QuickFontCache_x64.dll");
+    ASSERT_NE(m, nullptr);
+    auto stats = reinterpret_cast<fontcache::TFontCache_GetStats>(reinterpret_cast<void*>(GetProcAddress(m, "FontCache_GetStats")));
+    ASSERT_NE(stats, nullptr);
+    fontcache::TQFStats st{};
+    st.Size = sizeof st;
+    ASSERT_EQ(stats(&st), 1);
+    glyphs = st.Glyphs;
+    FinalizeQuickFonts();
+    EXPECT_EQ(GetModuleHandleW(L"QuickFontCache_x64.dll"), nullptr) << "the library stays loaded";
+  };
+  for (int i = 0; i < 3; ++i) cycle();  // the runtime's own first-use allocations settle
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_GT(glyphs, 1000u);
+  const size_t before = HeapInUse();
+  constexpr int kCycles = 12;
+  for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) cycle();
+  const size_t after = HeapInUse();
+  // A leaking cache lost some 0.4 MB a cycle, the C++ runtime's pool 73 KB.
+  EXPECT_LT(after, before + 32 * 1024) << "before " << before << ", after " << after << " over " << kCycles
+                                        << " cycles";
 }
 
 }  // namespace
