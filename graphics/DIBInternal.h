@@ -42,6 +42,8 @@ bool ExpandRle(const uint8_t* Data, size_t Size, int32_t BitCount, uint8_t* Rows
 
 // Lets tests run the SSE2 kernels on a processor with AVX2; returns the previous setting.
 bool AllowAvx2(bool Allowed);
+// Whether the AVX2 kernels run: the processor has it and tests have not turned it off.
+bool UseAvx2();
 
 // Writes the old picture into a 24- or 32-bit surface of the same size (colour tables and
 // packed formats resolved; 32-bit results opaque).

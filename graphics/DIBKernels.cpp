@@ -287,6 +287,14 @@ void ConstAlphaRow(uint8_t* d, const uint8_t* s, int32_t bytes, uint32_t a) {
 
 namespace dib {
 
+bool UseAvx2() {
+#ifdef RZ_AVX2
+  return HaveAvx2();
+#else
+  return false;
+#endif
+}
+
 bool AllowAvx2(bool Allowed) {
 #ifdef RZ_AVX2
   bool old = gAvx2Allowed;

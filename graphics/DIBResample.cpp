@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define RZ_SSE2 1
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define RZ_RESAMPLE_AVX2 1
+#endif
 #endif
 
 namespace rz {
@@ -140,6 +144,92 @@ void HPass2x4(const uint8_t* src, int32_t* out, const TTaps& t, int32_t n) {
   }
 }
 
+#ifdef RZ_RESAMPLE_AVX2
+__attribute__((target("avx2"))) inline __m256i Load2x128(const uint16_t* lo, const uint16_t* hi) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+// Bilinear32 eight pixels a step on the rows and four on the taps, where the processor has AVX2;
+// the same arithmetic, so the same pixels.
+__attribute__((target("avx2"))) void Bilinear32Avx2(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx,
+                                                    const TTaps& ty) {
+  int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
+  int32_t cx0 = tx.Start[0], cx1 = tx.Start[0];
+  for (int32_t x = 0; x < dw; ++x) {
+    cx0 = std::min(cx0, tx.Start[size_t(x)]);
+    cx1 = std::max(cx1, tx.Start[size_t(x)] + tx.Count[size_t(x)]);
+  }
+  int32_t cols = cx1 - cx0;
+  // One spare pixel (and SIMD slack) so that a single-tap pixel may read its right neighbour.
+  std::vector<uint16_t> v(size_t(cols + 12) * 4, 0);
+  // Per group of four destination pixels: the weights of pixels 0 and 2 (low and high half),
+  // then of 1 and 3, each as four left-tap lanes and four right-tap lanes.
+  struct alignas(32) TW4 {
+    int16_t a[16], b[16];
+  };
+  std::vector<TW4> w4(static_cast<size_t>(dw / 4 + 1));
+  std::vector<int32_t> ix(static_cast<size_t>(dw));
+  std::vector<int16_t> w1x(static_cast<size_t>(dw));
+  for (int32_t x = 0; x < dw; ++x) {
+    int32_t w1 = tx.Count[size_t(x)] == 2 ? (tx.Weight[size_t(tx.Offset[size_t(x)]) + 1] + 64) >> 7 : 0;
+    w1x[size_t(x)] = int16_t(std::clamp(w1, 0, 128));
+    ix[size_t(x)] = (tx.Start[size_t(x)] - cx0) * 4;
+  }
+  for (int32_t g = 0; g + 4 <= dw; g += 4) {
+    TW4& w = w4[size_t(g / 4)];
+    const int order[4] = {0, 2, 1, 3};  // a: pixels 0, 2; b: pixels 1, 3
+    for (int h = 0; h < 4; ++h) {
+      int16_t* o = (h < 2 ? w.a : w.b) + (h % 2) * 8;
+      int16_t w1 = w1x[size_t(g + order[h])];
+      for (int k = 0; k < 4; ++k) o[k] = int16_t(128 - w1), o[k + 4] = w1;
+    }
+  }
+  const __m256i round = _mm256_set1_epi16(64);
+  const __m128i zero = _mm_setzero_si128(), round1 = _mm_set1_epi16(64);
+  for (int32_t y = 0; y < dh; ++y) {
+    int32_t s0 = ty.Start[size_t(y)];
+    int32_t two = ty.Count[size_t(y)] == 2;
+    int32_t w1 = two ? std::clamp((ty.Weight[size_t(ty.Offset[size_t(y)]) + 1] + 64) >> 7, 0, 128) : 0;
+    const uint8_t* r0 = src.PixelAddr(cx0, s0);
+    const uint8_t* r1 = two ? src.PixelAddr(cx0, s0 + 1) : r0;
+    __m256i a0 = _mm256_set1_epi16(int16_t(128 - w1)), a1 = _mm256_set1_epi16(int16_t(w1));
+    int32_t i = 0;
+    for (; i + 4 <= cols; i += 4) {
+      __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4 * i)));
+      __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4 * i)));
+      __m256i m = _mm256_add_epi16(_mm256_mullo_epi16(p, a0), _mm256_mullo_epi16(q, a1));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&v[size_t(i) * 4]), _mm256_srli_epi16(_mm256_add_epi16(m, round), 7));
+    }
+    for (; i < cols; ++i)
+      for (int k = 0; k < 4; ++k) v[size_t(i) * 4 + k] = uint16_t((r0[4 * i + k] * (128 - w1) + r1[4 * i + k] * w1 + 64) >> 7);
+    for (int k = 0; k < 4; ++k) v[size_t(cols) * 4 + k] = v[size_t(cols - 1) * 4 + k];
+    uint8_t* out = dst.PixelAddr(d.Left, d.Top + y);
+    const uint16_t* vd = v.data();
+    int32_t x = 0;
+    for (; x + 4 <= dw; x += 4) {
+      const TW4& w = w4[size_t(x / 4)];
+      __m256i ma = _mm256_mullo_epi16(Load2x128(vd + ix[size_t(x)], vd + ix[size_t(x + 2)]), _mm256_load_si256(reinterpret_cast<const __m256i*>(w.a)));
+      __m256i mb = _mm256_mullo_epi16(Load2x128(vd + ix[size_t(x + 1)], vd + ix[size_t(x + 3)]), _mm256_load_si256(reinterpret_cast<const __m256i*>(w.b)));
+      ma = _mm256_add_epi16(ma, _mm256_srli_si256(ma, 8));
+      mb = _mm256_add_epi16(mb, _mm256_srli_si256(mb, 8));
+      __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(ma, mb), round), 7);
+      r = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm256_castsi256_si128(r));
+    }
+    for (; x < dw; ++x) {
+      int32_t w1x1 = w1x[size_t(x)];
+      __m128i wv = _mm_set_epi16(w1x1, w1x1, w1x1, w1x1, int16_t(128 - w1x1), int16_t(128 - w1x1), int16_t(128 - w1x1),
+                                 int16_t(128 - w1x1));
+      __m128i m = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vd + ix[size_t(x)])), wv);
+      m = _mm_add_epi16(m, _mm_srli_si128(m, 8));
+      __m128i r = _mm_srli_epi16(_mm_add_epi16(m, round1), 7);
+      uint32_t px = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
+      std::memcpy(out + 4 * x, &px, 4);
+    }
+  }
+}
+#endif
+
 #ifdef RZ_SSE2
 // Bilinear on 32-bit pixels with 7-bit weights: a vertical blend of the two source rows over
 // the columns the row needs, then two taps per destination pixel, two pixels per step.
@@ -263,6 +353,9 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, doub
   }
 
 #ifdef RZ_SSE2
+#ifdef RZ_RESAMPLE_AVX2
+  if (filter == rsBilinear && ch == 4 && dib::UseAvx2()) return Bilinear32Avx2(*this, Dest, d, tx, ty);
+#endif
   if (filter == rsBilinear && ch == 4) return Bilinear32(*this, Dest, d, tx, ty);
 #endif
 

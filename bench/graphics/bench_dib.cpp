@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/DIBInternal.h"
 #include "graphics/DIBmp.h"
 
 #ifdef RZ_HAVE_PIXMAN
@@ -99,6 +100,9 @@ void BM_AlphaBlend(benchmark::State& s) {
   s.SetItemsProcessed(int64_t(s.iterations()) * W * H);
 }
 
+// The same with the SSE2 kernels only, as on a processor without AVX2.
+void BM_ResampleBilinearSse2(benchmark::State& s);
+
 void BM_ResampleBilinear(benchmark::State& s) {
   TDIB a(W, H, 32);
   Randomise(a, 4, true);
@@ -110,6 +114,12 @@ void BM_ResampleBilinear(benchmark::State& s) {
     benchmark::ClobberMemory();
   }
   s.SetItemsProcessed(int64_t(s.iterations()) * DW * DH);
+}
+
+void BM_ResampleBilinearSse2(benchmark::State& s) {
+  bool old = dib::AllowAvx2(false);
+  BM_ResampleBilinear(s);
+  dib::AllowAvx2(old);
 }
 
 #ifdef RZ_HAVE_PIXMAN
@@ -162,6 +172,7 @@ BENCHMARK(BM_DrawTo);
 BENCHMARK(BM_AlphaBlend<false>)->Name("BM_AlphaBlend/random");
 BENCHMARK(BM_AlphaBlend<true>)->Name("BM_AlphaBlend/ui");
 BENCHMARK(BM_ResampleBilinear);
+BENCHMARK(BM_ResampleBilinearSse2);
 #ifdef RZ_HAVE_PIXMAN
 BENCHMARK(BM_PixmanOver<false>)->Name("BM_PixmanOver/random");
 BENCHMARK(BM_PixmanOver<true>)->Name("BM_PixmanOver/ui");
@@ -198,7 +209,8 @@ int main(int argc, char** argv) {
                {"BM_DrawTo", "BM_Memcpy", "<= 1.5"},
                {"BM_AlphaBlend/random", "BM_PixmanOver/random", "<= 1.0"},
                {"BM_AlphaBlend/ui", "BM_PixmanOver/ui", "<= 1.0"},
-               {"BM_ResampleBilinear", "BM_PixmanBilinear", "<= 1.0"}};
+               {"BM_ResampleBilinearSse2", "BM_PixmanBilinear", "(report)"},
+               {"BM_ResampleBilinear", "BM_PixmanBilinear", "<= 0.6"}};
   std::printf("\nratios (time ours / time anchor, same run):\n");
   for (auto& p : pairs) {
     auto a = rep.Times.find(p.ours), b = rep.Times.find(p.anchor);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "graphics/DIBInternal.h"
 #include "graphics/DIBmp.h"
 
 using namespace rz;
@@ -153,3 +154,44 @@ TEST(Resample, FastBilinearAgreesWithTheGenericFilter) {
     EXPECT_LE(worst, 2) << k;
   }
 }
+
+namespace rz {
+namespace {
+
+// The AVX2 two-tap kernel gives exactly the pixels of the SSE2 one: random and patterned
+// pictures, enlarged and reduced, shifted, into a part of the target, from a part of the source.
+TEST(Resample, Avx2BilinearMatchesSse2Exactly) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  struct Row {
+    int SW, SH, DW, DH;
+    double K, Shift;
+  } rows[] = {{512, 64, 700, 88, 700.0 / 512, 0},   {37, 23, 19, 11, 0.5, 0.25}, {9, 9, 40, 40, 4.4, -0.5},
+              {64, 3, 63, 5, 0.99, 0.75},          {5, 5, 1, 1, 0.2, 0},        {33, 17, 57, 29, 1.73, 1.5},
+              {300, 40, 150, 20, 0.5, 0}};
+  for (const Row& r : rows)
+    for (int kind = 0; kind < 2; ++kind) {
+      TDIB s(r.SW, r.SH, 32);
+      if (kind == 0) {
+        for (int y = 0; y < r.SH; ++y)
+          for (int x = 0; x < r.SW; ++x) *s.Pixel32(x, y) = next();
+      } else {
+        Pattern(s);
+      }
+      TDIB a(r.DW + 3, r.DH, 32), b(r.DW + 3, r.DH, 32);
+      a.FillRect(a.ClientRect(), 0xFF102030);
+      b.FillRect(b.ClientRect(), 0xFF102030);
+      const TRect src{1, 0, r.SW, r.SH}, dst{2, 0, r.DW + 2, r.DH};
+      bool old = dib::AllowAvx2(true);
+      s.Resample(a, src, dst, r.K, r.K, r.Shift, -r.Shift, rsBilinear);
+      dib::AllowAvx2(false);
+      s.Resample(b, src, dst, r.K, r.K, r.Shift, -r.Shift, rsBilinear);
+      dib::AllowAvx2(old);
+      for (int y = 0; y < r.DH; ++y)
+        for (int x = 0; x < r.DW + 3; ++x)
+          ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << r.SW << "x" << r.SH << " kind " << kind << " at " << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace rz
