@@ -250,10 +250,12 @@ void BuildPaintList(TPaintTreeAccess& A, TControl* Control, TQuickRegion* ClipRg
     TRect cr = Intersect(Moved(A.OutsideOf(c), b.Left, b.Top), r);
     TQuickPaintList* cl = A.PaintListOf(c);
     if (cl && !(A.PaintFlagsOf(c) & qcPaintRoot)) {
-      bool visible = A.Visible(c);
-      if (visible && A.HasWindow(c)) list->AddItem(c, TPoint{b.Left, b.Top}, cr, VisRgn, pmWinChild, TRect{});
-      // A translucent child must not hide what lies behind it: its subtree cuts a copy.
-      bool opaque = A.PaintAlphaOf(c) >= 256;
+      bool painted = A.Visible(c) && A.HasWindow(c);
+      if (painted) list->AddItem(c, TPoint{b.Left, b.Top}, cr, VisRgn, pmWinChild, TRect{});
+      // A translucent child must not hide what lies behind it: its subtree cuts a copy. So
+      // does a child without a window yet: it gets no item, so it paints nothing and may hide
+      // nothing (its own list is still built).
+      bool opaque = A.PaintAlphaOf(c) >= 256 && painted;
       TQuickRegion copy;
       TQuickRegion& vis = opaque ? VisRgn : (copy = VisRgn);
       vis.Offset(-b.Left, -b.Top);
