@@ -311,8 +311,15 @@ class TControl : public TComponent {
   // The platform asks whether a click on this control activates its window.
   virtual TMouseActivate MouseActivate(TMouseButton Button, TShiftState Shift, int X, int Y, int HitTest);
 
+  // Raw touch: the toolkit's touch engine calls it once per dispatch while this control has a
+  // changed contact (its contacts are the engine's TouchCount and GetTouchPoint). The base fires
+  // OnTouch.
+  virtual void DoTouch() {
+    if (OnTouch) OnTouch(this);
+  }
+
   // --- events
-  TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave;
+  TNotifyEvent OnClick, OnDblClick, OnResize, OnMouseEnter, OnMouseLeave, OnTouch;
   TMouseEvent OnMouseDown, OnMouseUp;
   TMouseMoveEvent OnMouseMove;
   TMouseWheelEvent OnMouseWheel;

@@ -304,6 +304,7 @@ RZ_IMPLEMENT_CLASS(TControl, TComponent) {
   B.Event("OnResize", &TControl::OnResize);
   B.Event("OnMouseEnter", &TControl::OnMouseEnter);
   B.Event("OnMouseLeave", &TControl::OnMouseLeave);
+  B.Event("OnTouch", &TControl::OnTouch);
   B.Event("OnMouseDown", &TControl::OnMouseDown);
   B.Event("OnMouseUp", &TControl::OnMouseUp);
   B.Event("OnMouseMove", &TControl::OnMouseMove);

@@ -1,5 +1,9 @@
-// Shared input services of the toolkit's bases: the user's "High Visibility" preference and
-// relative dragging, a drag that hides the pointer, measures raw motion and lets the pointer
+// The bases one level above the quick controls and shared input services:
+// - TCustomSelector, the windowless base of value-choosing controls (a button is a selector of
+//   0 or 1), with its HighVisibility mode;
+// - TQuickBorderedControl, the windowed base of controls with a bevel border drawn in the
+//   window frame (or by the control itself when a paint root composes it);
+// - the user's "High Visibility" preference and relative dragging, a drag that hides the pointer, measures raw motion and lets the pointer
 // wrap at the monitor edges so a value can be dragged without limit. Only one relative drag
 // runs in the process at a time. The setters of the shared animation and menu settings are in
 // QuickDispMetrics.h.
@@ -12,10 +16,75 @@
 
 #include "classlib/Classes.h"
 #include "classlib/Menus.h"
+#include "controls/framework/QuickControls.h"
 #include "controls/framework/QuickDispMetrics.h"
+#include "graphics/Bevels.h"
 #include "platform/Geometry.h"
 
 namespace rz {
+
+enum THighVisibilityMode : uint8_t { HV_Off, HV_Always, HV_OnDown };
+
+inline constexpr int32_t kNoPendingValue = 2147483647;
+
+class TCustomSelector : public TQuickGraphicControl {
+  RZ_DECLARE_CLASS(TCustomSelector)
+ public:
+  explicit TCustomSelector(TComponent* AOwner);
+
+  TNotifyEvent OnChange;  // fired by ApplyPendingValue
+  int32_t MinValue() const { return FMinValue; }
+  int32_t MaxValue() const { return FMaxValue; }
+  int32_t Value() const { return FValue; }
+  int32_t PendingValue() const { return FPendingValue; }
+  THighVisibilityMode HighVisibility() const { return FHighVisibility; }
+  // 1 / (MaxValue - MinValue), or 0 when the range is empty.
+  double InvRange() const { return FInvRange; }
+
+  virtual void SetPendingValue(int32_t V);
+  // Stores V as MaxValue (IsMax) or MinValue; answers MaxValue - MinValue.
+  virtual int32_t SetRangeBound(bool IsMax, int32_t V);
+  virtual void SetHighVisibility(THighVisibilityMode V);
+  virtual void SetValue(int32_t V, bool Notify) = 0;
+  // SetValue(PendingValue, true) when one is pending, then OnChange. The pending value stays.
+  virtual void ApplyPendingValue();
+  void SetValueQuiet(int32_t V) { SetValue(V, false); }
+
+ protected:
+  int32_t FMinValue = 0, FMaxValue = 0, FValue = 0, FPendingValue = kNoPendingValue;
+  THighVisibilityMode FHighVisibility = HV_OnDown;
+  double FInvRange = 0;
+};
+
+// Border widths of the window frame by style: 0, 1 or 2 pixels.
+int32_t BorderWidthOf(TQuickBorderStyle Style);
+
+class TQuickBorderedControl : public TExtraQuickCustomControl {
+  RZ_DECLARE_CLASS(TQuickBorderedControl)
+ public:
+  explicit TQuickBorderedControl(TComponent* AOwner);
+  void WndProc(TMessage& Message) override;
+
+  TQuickBorderStyle BorderStyle() const { return FBorderStyle; }
+  // Unchanged: nothing. A control not composed by a paint root gets a new window, so its frame
+  // changes; a composed one only repaints.
+  void SetBorderStyle(TQuickBorderStyle S);
+  int32_t BevelDepth() const { return FBevelDepth; }
+  // Stores it, makes the bevel colours from the back colour, repaints.
+  void SetBevelDepth(int32_t D);
+  const TBevelColors& BevelColors() const { return FBevelColors; }
+  virtual void GetInnerRect(TRect& R);
+  // Whether a paint root above composes this control (then it draws its border itself).
+  bool Composed() const;
+
+ protected:
+  TQuickBorderStyle FBorderStyle = qbs::bsNone;
+  int32_t FBevelDepth = 86;
+  TBevelColors FBevelColors;
+
+ private:
+  void NCPaint(TMessage& Message);
+};
 
 // --- High Visibility: read once at start-up from the shared settings key (non-zero is on).
 extern bool HighVisibilityOn;

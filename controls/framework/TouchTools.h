@@ -128,9 +128,8 @@ void ProcessTouch(TComponent* Control, TMessage& Message);
 // Whether the platform's touch functions exist.
 bool TouchFunctionsPresent();
 
-// How the platform's target asks a control (a classlib TControl) whether it takes raw touch
-// and hands it its contacts; set by the unit that gives controls their touch handling.
-// Unset, no control takes touch.
+// How the platform's target asks a control whether it takes raw touch and hands it its
+// contacts. Unset: the control style's csTouch bit, and TControl::DoTouch.
 struct TTouchControlHooks {
   bool (*Accepts)(TComponent* Control) = nullptr;
   void (*DoTouch)(TComponent* Control) = nullptr;

@@ -38,8 +38,9 @@ class TWinTouchTarget final : public ITouchTarget {
  public:
   TComponent* TouchControlAt(TPoint Screen) override {
     TControl* c = FindDragTarget(Screen, false);
-    auto& h = TouchControlHooks();
-    return c && h.Accepts && h.Accepts(c) ? c : nullptr;
+    if (!c) return nullptr;
+    if (auto* a = TouchControlHooks().Accepts) return a(c) ? c : nullptr;
+    return (c->ControlStyle() & csTouch) ? c : nullptr;
   }
   TPoint PhysicalToLogical(TComponent* WindowControl, TPoint P) override {
     auto* w = dynamic_cast<TWinControl*>(WindowControl);
@@ -53,7 +54,8 @@ class TWinTouchTarget final : public ITouchTarget {
     return c ? c->ScreenToClient(Screen) : Screen;
   }
   void DoTouch(TComponent* Control) override {
-    if (auto* d = TouchControlHooks().DoTouch) d(Control);
+    if (auto* d = TouchControlHooks().DoTouch) return d(Control);
+    if (auto* c = dynamic_cast<TControl*>(Control)) c->DoTouch();
   }
 };
 
