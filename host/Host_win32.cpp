@@ -88,10 +88,21 @@ class TSaveStream final : public IStream {
   HRESULT STDMETHODCALLTYPE Write(const void* P, ULONG N, ULONG* Done) override {
     ULONG room = N;
     if (FLimit >= 0 && FWritten + N > FLimit) room = static_cast<ULONG>(std::max(0ll, FLimit - FWritten));
+    // The system stream grows to the exact size on every write, which copies the whole state
+    // each time: it grows by doubling instead, and Size() is the end of what was written.
+    ULARGE_INTEGER here{};
+    if (FAILED(FInner->Seek(LARGE_INTEGER{}, STREAM_SEEK_CUR, &here))) here.QuadPart = static_cast<ULONGLONG>(FEnd);
+    const long long at = static_cast<long long>(here.QuadPart);
+    if (at + room > FCapacity) {
+      ULARGE_INTEGER c{};
+      c.QuadPart = static_cast<ULONGLONG>(std::max<long long>(at + room, FCapacity * 2));
+      if (SUCCEEDED(FInner->SetSize(c))) FCapacity = static_cast<long long>(c.QuadPart);
+    }
     ULONG done = 0;
     HRESULT hr = room ? FInner->Write(P, room, &done) : S_OK;
     if (done > room) done = room;
     FWritten += done;
+    FEnd = std::max(FEnd, at + done);
     if (Done) *Done = done;
     if (FAILED(hr) || done < N) {
       Short = true;
@@ -100,7 +111,14 @@ class TSaveStream final : public IStream {
     return hr;
   }
   HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER M, DWORD O, ULARGE_INTEGER* P) override { return FInner->Seek(M, O, P); }
-  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER N) override { return FInner->SetSize(N); }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER N) override {
+    HRESULT hr = FInner->SetSize(N);
+    if (SUCCEEDED(hr)) {
+      FCapacity = static_cast<long long>(N.QuadPart);
+      FEnd = std::min(FEnd, FCapacity);
+    }
+    return hr;
+  }
   HRESULT STDMETHODCALLTYPE CopyTo(IStream* To, ULARGE_INTEGER N, ULARGE_INTEGER* R, ULARGE_INTEGER* W) override {
     return FInner->CopyTo(To, N, R, W);
   }
@@ -117,11 +135,12 @@ class TSaveStream final : public IStream {
     if (Out) *Out = nullptr;
     return E_NOTIMPL;
   }
+  long long Size() const { return FEnd; }
 
  private:
   IStream* FInner;
   long long FLimit;
-  long long FWritten = 0;
+  long long FWritten = 0, FEnd = 0, FCapacity = 0;
 };
 
 }  // namespace
@@ -458,11 +477,11 @@ bool THost::SaveState(THostInstance* I, std::vector<uint8_t>& Out) {
   I->Plug->Table->SaveLoadState(I->Plug, &wrapped, 1);
   bool ok = !wrapped.Short;
   STATSTG st{};
-  ok = ok && s->Stat(&st, STATFLAG_NONAME) == S_OK;
+  ok = ok && s->Stat(&st, STATFLAG_NONAME) == S_OK && st.cbSize.QuadPart >= static_cast<ULONGLONG>(wrapped.Size());
   HGLOBAL g = nullptr;
   if (ok && GetHGlobalFromStream(s, &g) == S_OK) {
     if (void* p = GlobalLock(g)) {
-      Out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + st.cbSize.QuadPart);
+      Out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + wrapped.Size());
       GlobalUnlock(g);
     } else {
       ok = false;
