@@ -1,0 +1,263 @@
+// The numeric bar in a real window under real mouse, wheel and key messages: the page selector's
+// wheel, keys and arrows (with auto-repeat), knob drags that never wrap, Position without
+// OnChange, painting through the control, and many bars made, shown and freed.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <windowsx.h>
+
+#include <chrono>
+#include <string>
+
+#include "classlib/Forms.h"
+#include "controls/framework/QuickControls.h"
+#include "controls/framework/QuickTimers.h"
+#include "controls/scrollers/Numb.h"
+#include "graphics/QuickFont.h"
+#include "platform/Strings.h"
+
+using namespace rz;
+
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+LPARAM At(int X, int Y) { return MAKELPARAM(X, Y); }
+
+// Pumps until Done or Ms milliseconds have passed; answers Done().
+template <class F>
+bool PumpUntil(F Done, int Ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    Pump();
+  }
+  return true;
+}
+
+// Fonts from the build's artwork; never stop at the missing-library box.
+struct Environment : ::testing::Environment {
+  void SetUp() override {
+    SetFontLibraryMissingHandler([] {});
+    std::string dir = "Z:" + std::string(RZ_BINARY_DIR) + "/dist/Artwork/Fonts/";
+    for (auto& c : dir)
+      if (c == '/') c = '\\';
+    SetFontFolders({FontFolders().front(), Utf8ToUtf16(dir)});
+  }
+};
+const auto* const kEnv = ::testing::AddGlobalTestEnvironment(new Environment);
+
+struct Counter {
+  int Changes = 0, Releases = 0;
+  void Changed(TObject*) { ++Changes; }
+  void Released(TObject*) { ++Releases; }
+};
+
+// The page selector as the editor form configures it.
+struct SelectorFixture : ::testing::Test {
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(40, 40, 297, 211);
+    form->SetColor(14012876);
+    bar = new TNumBar(form);
+    bar->SetParent(form);
+    bar->SetBounds(0, 192, 274, 19);
+    bar->SetOptions(nbInteger | nbEndless | nbShowNumber | nbSlideKnob | nbPaint_Arrows | nbPaint_Handle);
+    bar->SetMin(1);
+    bar->SetMax(100);
+    bar->SetMoveMin(1);
+    bar->SetMoveMax(100);
+    bar->SetLineSize(-1);
+    bar->SetPageSize(1);
+    bar->SetArrowsWidth(17);
+    bar->SetBtnStyle(FS_VectorTransparent);
+    bar->SetStyle(ssSimpleOpaque);
+    bar->SetTabStop(true);
+    bar->SetPosition(1);
+    bar->OnChange = TNotifyEvent(&count, &Counter::Changed);
+    bar->OnRelease = TNotifyEvent(&count, &Counter::Released);
+    form->Show();
+    Pump();
+  }
+  void TearDown() override {
+    Free(form);
+    Pump();
+  }
+  HWND Wnd() { return bar->Handle(); }
+  // A point of the knob, in the bar's client coordinates.
+  POINT KnobCentre() {
+    TControl* k = bar->Knob();
+    return POINT{k->Left() + k->Width() / 2, k->Top() + k->Height() / 2};
+  }
+  TForm* form = nullptr;
+  TNumBar* bar = nullptr;
+  Counter count;
+};
+
+TEST_F(SelectorFixture, WheelNotchUpAtPageOneGoesToOneHundredWithOneChange) {
+  POINT p{100, 9};
+  ClientToScreen(Wnd(), &p);
+  SendMessageW(Wnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+  Pump();
+  EXPECT_EQ(bar->Position(), 100);
+  EXPECT_EQ(count.Changes, 1);
+  EXPECT_EQ(bar->Text(), u"100") << "the knob shows the number";
+}
+
+TEST_F(SelectorFixture, FineWheelMessagesTurnOnePagePerNotch) {
+  POINT p{100, 9};
+  ClientToScreen(Wnd(), &p);
+  bar->SetPosition(50);
+  for (int i = 0; i < 12; ++i)
+    SendMessageW(Wnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-20)), MAKELPARAM(p.x, p.y));
+  Pump();
+  EXPECT_EQ(bar->Position(), 52) << "240 units down are two notches";
+  EXPECT_EQ(count.Changes, 2);
+}
+
+TEST_F(SelectorFixture, PositionNeverNotifies) {
+  bar->SetPosition(0);
+  EXPECT_EQ(bar->Position(), 100);
+  bar->SetPosition(57);
+  EXPECT_EQ(bar->Position(), 57);
+  EXPECT_EQ(bar->Text(), u"57");
+  Pump();
+  EXPECT_EQ(count.Changes, 0);
+}
+
+TEST_F(SelectorFixture, KeysStepAndRelease) {
+  bar->SetFocus();
+  Pump();
+  ASSERT_TRUE(bar->Focused());
+  struct Case {
+    WPARAM Key;
+    int Start, Want;
+  } cases[] = {{VK_INSERT, 7, 50}, {VK_RIGHT, 100, 1}, {VK_LEFT, 1, 100}, {VK_NEXT, 7, 8}, {VK_END, 7, 100},
+               {VK_HOME, 7, 1}};
+  for (const Case& c : cases) {
+    bar->SetPosition(c.Start);
+    count = Counter{};
+    SendMessageW(Wnd(), WM_KEYDOWN, c.Key, 1);
+    SendMessageW(Wnd(), WM_KEYUP, c.Key, 0xC0000001);
+    Pump();
+    EXPECT_EQ(bar->Position(), c.Want) << c.Key;
+    EXPECT_EQ(count.Changes, 1) << c.Key;
+    EXPECT_EQ(count.Releases, 1) << c.Key;
+  }
+}
+
+TEST_F(SelectorFixture, KnobDragNeverWraps) {
+  bar->SetPosition(90);
+  Pump();
+  POINT k = KnobCentre();
+  SendMessageW(Wnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(k.x, k.y));
+  for (int x = k.x; x < 600; x += 20) {
+    SendMessageW(Wnd(), WM_MOUSEMOVE, MK_LBUTTON, At(x, k.y));
+    EXPECT_GE(bar->Position(), 90) << "dragging right never lands on page 1";
+  }
+  EXPECT_EQ(bar->Position(), 100);
+  SendMessageW(Wnd(), WM_MOUSEMOVE, MK_LBUTTON, At(-300, k.y));
+  EXPECT_EQ(bar->Position(), 1) << "and dragging left stops at page 1";
+  SendMessageW(Wnd(), WM_LBUTTONUP, 0, At(-300, k.y));
+  Pump();
+  EXPECT_EQ(count.Releases, 1);
+  EXPECT_EQ(bar->Model().DragMode(), -1);
+  // After the drag the bar wraps again.
+  SendMessageW(Wnd(), WM_KEYDOWN, VK_LEFT, 1);
+  EXPECT_EQ(bar->Position(), 100);
+}
+
+TEST_F(SelectorFixture, ArrowStepsAtOnceThenRepeats) {
+  ASSERT_NE(bar->Arrow2(), nullptr);
+  ASSERT_TRUE(bar->Arrow2()->Visible());
+  bar->SetPosition(10);
+  TControl* a = bar->Arrow2();
+  const int x = a->Left() + a->Width() / 2, y = a->Top() + a->Height() / 2;
+  SendMessageW(Wnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
+  EXPECT_EQ(bar->Position(), 11) << "one step at the press";
+  EXPECT_EQ(count.Changes, 1);
+  EXPECT_TRUE(PumpUntil([&] { return bar->Position() >= 14; }, 3000)) << "the repeat follows";
+  SendMessageW(Wnd(), WM_LBUTTONUP, 0, At(x, y));
+  Pump();
+  EXPECT_EQ(bar->RepeatDir(), 0);
+  ASSERT_NE(RepeatTimer(), nullptr);
+  EXPECT_FALSE(RepeatTimer()->Enabled()) << "letting go stops the repeat";
+  const int after = bar->Position();
+  Pump();
+  EXPECT_EQ(bar->Position(), after);
+  EXPECT_GE(count.Releases, 1);
+
+  // The first arrow steps down and wraps.
+  bar->SetPosition(1);
+  TControl* b = bar->Arrow1();
+  SendMessageW(Wnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(b->Left() + 3, b->Top() + 3));
+  SendMessageW(Wnd(), WM_LBUTTONUP, 0, At(b->Left() + 3, b->Top() + 3));
+  Pump();
+  EXPECT_EQ(bar->Position(), 100);
+}
+
+TEST_F(SelectorFixture, OptionsAlwaysWholeNumbersWithoutSelection) {
+  bar->SetOptions(nbCanSelect | nbEndless);
+  EXPECT_TRUE(bar->Options() & nbInteger);
+  EXPECT_FALSE(bar->Options() & nbCanSelect);
+  bar->SetLineSize(-1);
+  EXPECT_EQ(bar->LineSize(), -1);
+}
+
+TEST_F(SelectorFixture, PaintsTheNumberOnTheKnob) {
+  bar->SetPosition(57);
+  TDIB s(bar->Width(), bar->Height(), 32);
+  s.FillRect(s.ClientRect(), 0xFF00FF00u, 256);
+  PaintControlTo(bar, s, 0, 0);
+  // The bar is opaque: no pixel of the green below is left, and the form's colour fills the track.
+  int green = 0, dark = 0;
+  TControl* k = bar->Knob();
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x) {
+      uint32_t p = s.GetPixel(x, y);
+      green += p == 0xFF00FF00u;
+      const int luma = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+      if (luma < 3 * 0x70 && x >= k->Left() && x < k->Left() + k->Width()) ++dark;
+    }
+  EXPECT_EQ(green, 0);
+  EXPECT_GT(dark, 0) << "the number is drawn";
+}
+
+TEST(ScrollerSoak, ManyBarsMadeShownPaintedAndFreed) {
+  for (int i = 0; i < 40; ++i) {
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(10, 10, 200, 100);
+    auto* h = new TNumBar(form);
+    h->SetParent(form);
+    h->SetBounds(0, 80, 180, 17);
+    h->SetOptions(nbInteger);
+    h->SetSmoothingTime(200);
+    h->SetInertiaTime(500);
+    auto* v = new TQuickScroller(form);
+    v->SetParent(form);
+    v->SetOrientation(trVertical);
+    v->SetBounds(180, 0, 17, 80);
+    v->SetStyle(TQuickScrollerStyle(i % kScrollerStyleCount));
+    h->SetLinkedScroller(v);
+    form->Show();
+    Pump();
+    h->SetPositionEx(60, true, mfSmooth);  // leaves a smoothing subscription to clean up
+    TDIB s(200, 100, 32);
+    PaintControlTo(form, s, 0, 0);
+    if (i % 2) Free(v);  // the link is cleared when the linked bar goes first
+    Free(form);
+    Pump();
+  }
+  SUCCEED();
+}
+
+}  // namespace
