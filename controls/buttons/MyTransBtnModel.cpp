@@ -76,7 +76,8 @@ void TQuickBtnModel::StartFX(bool Target, bool Blink) {
 }
 
 void TQuickBtnModel::StartArrowPulse() {
-  if (FHost.BtnFancyAnimations() >= 2) {
+  // Like the FX level, a button that may not animate (being read, hidden) does not bounce.
+  if (FHost.BtnFancyAnimations() >= 2 && FHost.BtnCanAnimate(Has(tbHiddenAnim))) {
     ArrowPulse = 1;
     FHost.BtnAnimSubscribe(false);
   }

@@ -435,13 +435,16 @@ TEST(BtnModel, ArrowPulseDecaysOnTheClock) {
   EXPECT_EQ(b.M.ArrowPulse, 0.0f);
   EXPECT_FALSE(b.Subscribed);
   EXPECT_LT(n, 200);
-  // FancyAnimations below 2: no pulse.
-  FakeBtn c;
-  c.Fancy = 1;
-  c.M.Options |= tbDownArrow;
-  c.M.SetDownCore(true);
-  EXPECT_EQ(c.M.ArrowPulse, 0.0f);
-  EXPECT_FALSE(c.Subscribed);
+  // FancyAnimations below 2, or a button that may not animate: no pulse.
+  for (int c = 0; c < 2; ++c) {
+    FakeBtn d;
+    if (c == 0) d.Fancy = 1;
+    else d.Visible = false;
+    d.M.Options |= tbDownArrow;
+    d.M.SetDownCore(true);
+    EXPECT_EQ(d.M.ArrowPulse, 0.0f) << c;
+    EXPECT_FALSE(d.Subscribed) << c;
+  }
 }
 
 TEST(BtnModel, Accelerator) {
