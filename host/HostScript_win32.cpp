@@ -262,6 +262,15 @@ struct TRunner {
       if (told != L.Args[0]) return Fail("the last message is \"" + told + "\"");
       return true;
     }
+    if (c == "expect-end-session") {
+      // The system asks whether the session may end (log-off, shutdown).
+      if (!Need(L, 1)) return false;
+      if (!Host.MainWindow()) return Fail("the host's window is closed");
+      bool allowed = SendMessageW(Host.MainWindow(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) != 0;
+      if ((allowed ? "allowed" : "refused") != L.Args[0])
+        return Fail(std::string("ending the session was ") + (allowed ? "allowed" : "refused"));
+      return true;
+    }
     if (c == "expect-closed" || c == "expect-open") {
       if ((Host.MainWindow() == nullptr) != (c == "expect-closed"))
         return Fail(std::string("the host's window is ") + (Host.MainWindow() ? "open" : "closed"));

@@ -953,6 +953,9 @@ LRESULT THost::MainMessage(HWND W, UINT M, WPARAM WP, LPARAM LP) {
     case WM_CLOSE:
       if (MayLeaveProject()) DestroyWindow(W);
       return 0;
+    case WM_QUERYENDSESSION:
+      // Logging off or shutting down leaves the project too.
+      return MayLeaveProject() ? TRUE : FALSE;
     case WM_DESTROY:
       FMain = nullptr;
       FList = FMainStatus = nullptr;
