@@ -222,8 +222,8 @@ class TVectorForm : public TUnpaintedWPForm {
   bool FChildActive = false;
 
  private:
+  void AnimTick();
   bool FAnimRunning = false;
-  uint64_t FLastTick = 0;
   TControl* FCaptureSource = nullptr;
 };
 

@@ -10,16 +10,14 @@
 #include "graphics/BtnFrames.h"
 #include "graphics/Chevrons.h"
 #include "graphics/RendererBinding.h"
+#include "controls/framework/QuickDispMetrics.h"
+#include "controls/framework/QuickTimers.h"
 
 namespace rz {
 
 namespace {
 
-// The animation level of the shared settings (FancyAnimations); the services unit publishes it.
-int32_t AnimLevel() { return 2; }
-
-constexpr UINT_PTR kAnimTimerId = 0x5746;
-constexpr UINT kAnimPeriodMs = 15;
+int32_t AnimLevel() { return FancyAnimations; }
 
 TCursor ZoneCursor(int32_t Zone) {
   switch (Zone & 0xFF) {
@@ -37,6 +35,8 @@ double Decay(int32_t ElapsedMs, int32_t T) {
   if (ElapsedMs <= 0 || T < 1) return 1.0;
   return std::pow(0.01, static_cast<double>(ElapsedMs) / T);
 }
+
+constexpr int32_t kJumpToEnd = 1 << 20;  // an elapsed time after which every amount is at rest
 
 }  // namespace
 
@@ -88,6 +88,7 @@ TVectorForm::~TVectorForm() { RunDestruction(); }
 
 void TVectorForm::BeforeDestruction() {
   StopAnim();
+  AnimUnsubscribeAll(this);
   TUnpaintedWPForm::BeforeDestruction();
 }
 
@@ -219,17 +220,23 @@ void TVectorForm::UpdateGlass() {
 }
 
 void TVectorForm::StartAnim() {
-  if (!FHandle || FAnimRunning) return;
+  if (FAnimRunning || IsDestroying()) return;
   FAnimRunning = true;
-  FLastTick = GetTickCount64();
-  SetTimer(FHandle, kAnimTimerId, kAnimPeriodMs, nullptr);
-  if (!AnimStep(0)) StopAnim();
+  if (!AnimSubscribe<&TVectorForm::AnimTick>(this, true)) {
+    // No clock: the motion ends at once.
+    FAnimRunning = false;
+    AnimStep(kJumpToEnd);
+  }
 }
 
 void TVectorForm::StopAnim() {
   if (!FAnimRunning) return;
   FAnimRunning = false;
-  if (FHandle) KillTimer(FHandle, kAnimTimerId);
+  AnimUnsubscribe<&TVectorForm::AnimTick>(this);
+}
+
+void TVectorForm::AnimTick() {
+  if (!AnimStep(AnimElapsed())) StopAnim();
 }
 
 bool TVectorForm::AnimStep(int32_t ElapsedMs) {
@@ -421,15 +428,6 @@ void TVectorForm::WndProc(TMessage& Message) {
           Message.Result = 1;
           return;
         }
-      }
-      break;
-    case WM_TIMER:
-      if (Message.WParam == kAnimTimerId) {
-        uint64_t now = GetTickCount64();
-        int32_t elapsed = static_cast<int32_t>(std::min<uint64_t>(now - FLastTick, 1000));
-        FLastTick = now;
-        if (!AnimStep(elapsed) && g.Alive()) StopAnim();
-        return;
       }
       break;
     case WM_SHOWWINDOW:

@@ -1,0 +1,367 @@
+// A top-level vector form driven by real mouse input: moved, sized from every edge and corner,
+// snapped to a neighbour and to the work area, maximized and restored, captionized; and its
+// pictures at 100 % and 200 % in out/gallery/.
+#include <gtest/gtest.h>
+
+#include <windowsx.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "classlib/GuiSupport.h"
+#include "controls/forms/WPControl.h"
+#include "graphics/QuickFont.h"
+#include "graphics/RendererBinding.h"
+
+using namespace rz;
+using rzt::Pump;
+
+namespace {
+
+// Without the font cache library beside the program there is no animation clock: motion jumps to
+// its end, and the library's absence is no reason for a message box here.
+const bool kQuietFontLibrary = (SetFontLibraryMissingHandler([] {}), true);
+
+void PumpInput() {
+  // Input reaches the queue through the window server; two rounds take what it has delivered.
+  Pump();
+  Pump();
+}
+
+void MoveTo(int X, int Y) {
+  SetCursorPos(X, Y);
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = MOUSEEVENTF_MOVE;  // a move of 0: the window under the pointer hears of it
+  SendInput(1, &i, sizeof i);
+  PumpInput();
+}
+
+void Button(bool Down) {
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &i, sizeof i);
+  PumpInput();
+}
+
+// Presses at a point of the form's client area, moves through the steps and releases.
+void DragClient(TVectorForm* F, POINT From, std::initializer_list<POINT> Steps) {
+  POINT p = From;
+  ClientToScreen(F->Handle(), &p);
+  MoveTo(p.x, p.y);
+  Button(true);
+  for (POINT s : Steps) MoveTo(p.x + s.x, p.y + s.y);
+  Button(false);
+}
+
+TRect WindowRectOf(HWND W) {
+  RECT r;
+  GetWindowRect(W, &r);
+  return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+TRect WorkArea(HWND W) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(W, MONITOR_DEFAULTTONEAREST), &mi);
+  return TRect{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+}
+
+TVectorForm* MakeForm(TRect Bounds) {
+  auto* f = Create<TVectorForm>(nullptr);
+  f->SetBorderStyle(bsNone);
+  f->SetColor(0xC8B4A0);
+  f->SetScreenSnap(true);
+  f->SetWindowBorder({6, 6, 6, 6});
+  f->SetMinMax({120, 80, 8192, 8192});
+  f->SetBoundsRect(Bounds);
+  f->Show();
+  Pump();
+  return f;
+}
+
+struct VectorFormFixture : ::testing::Test {
+  void SetUp() override {
+    form = MakeForm({300, 200, 620, 440});
+    ASSERT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 440}));
+  }
+  void TearDown() override {
+    Free(form);
+    if (neighbour) Free(neighbour);
+    Pump();
+  }
+  TVectorForm* form = nullptr;
+  TVectorForm* neighbour = nullptr;
+};
+
+TEST_F(VectorFormFixture, MovesFromTheClientAreaAfterTheDragThreshold) {
+  POINT start{160, 120};
+  ClientToScreen(form->Handle(), &start);
+  MoveTo(start.x, start.y);
+  Button(true);
+  EXPECT_EQ(form->DragMode(), 0);  // pending
+  MoveTo(start.x + 1, start.y);
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 440}));  // below the threshold
+  EXPECT_EQ(form->DragMode(), 0);
+  MoveTo(start.x + 20, start.y + 10);
+  EXPECT_EQ(form->DragMode(), -1);
+  MoveTo(start.x + 60, start.y + 40);
+  Button(false);
+  EXPECT_EQ(form->DragMode(), -2);
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{360, 240, 680, 480}));
+}
+
+TEST_F(VectorFormFixture, SizesFromEveryEdgeAndCornerOfTheClientArea) {
+  struct Case {
+    const char* Name;
+    POINT At;  // client point inside the sizing zone (6 px border, 12 px zone inside it)
+    int32_t Zone;
+    POINT By;
+    TRect Want;
+  };
+  const Case cases[] = {
+      {"left", {9, 120}, seLeft, {-30, 0}, {270, 200, 620, 440}},
+      {"right", {310, 120}, seRight, {30, 0}, {300, 200, 650, 440}},
+      {"top", {160, 9}, seTop, {0, -30}, {300, 170, 620, 440}},
+      {"bottom", {160, 230}, seBottom, {0, 30}, {300, 200, 620, 470}},
+      {"top-left", {9, 9}, seTopLeft, {-20, -10}, {280, 190, 620, 440}},
+      {"top-right", {310, 9}, seTopRight, {20, -10}, {300, 190, 640, 440}},
+      {"bottom-left", {9, 230}, seBottomLeft, {-20, 10}, {280, 200, 620, 450}},
+      {"bottom-right", {310, 230}, seBottomRight | 0x100, {20, 10}, {300, 200, 640, 450}},
+  };
+  for (const Case& c : cases) {
+    form->SetBoundsRect({300, 200, 620, 440});
+    Pump();
+    EXPECT_EQ(form->FrameZoneAt(c.At.x, c.At.y), c.Zone) << c.Name;
+    DragClient(form, c.At, {{c.By.x / 2, c.By.y / 2}, c.By});
+    EXPECT_EQ(WindowRectOf(form->Handle()), c.Want) << c.Name;
+    EXPECT_EQ(form->DragMode(), -2) << c.Name;
+  }
+  // The minimum holds however far the pointer goes.
+  form->SetBoundsRect({300, 200, 620, 440});
+  Pump();
+  DragClient(form, {310, 230}, {{-100, -100}, {-400, -400}});
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 432, 292}));
+}
+
+TEST_F(VectorFormFixture, SizesThroughThePlatformFromTheFrame) {
+  HWND w = form->Handle();
+  ASSERT_EQ(SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(300 + 318, 200 + 120)), HTRIGHT);
+  MoveTo(300 + 318, 200 + 120);
+  POINT from;
+  GetCursorPos(&from);
+  // The platform's sizing loop runs inside the press; another thread moves and releases the
+  // mouse once the loop is running, and waits for each step to be seen.
+  const DWORD ui = GetCurrentThreadId();
+  std::thread injector([&] {
+    auto waitFor = [](auto Done) {
+      for (DWORD t0 = GetTickCount(); !Done() && GetTickCount() - t0 < 5000;) SwitchToThread();
+    };
+    waitFor([&] {
+      GUITHREADINFO gi{};
+      gi.cbSize = sizeof gi;
+      return GetGUIThreadInfo(ui, &gi) && (gi.flags & GUI_INMOVESIZE);
+    });
+    SetCursorPos(from.x + 40, from.y);
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &i, sizeof i);
+    waitFor([&] { return WindowRectOf(w).Right != 620; });
+    i.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &i, sizeof i);
+  });
+  INPUT down{};
+  down.type = INPUT_MOUSE;
+  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &down, sizeof down);
+  MSG msg;
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 5000;) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (injector.joinable() && WindowRectOf(w).Right != 620 && GetAsyncKeyState(VK_LBUTTON) >= 0) break;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  injector.join();
+  PumpInput();
+  POINT to;
+  GetCursorPos(&to);
+  ASSERT_GT(to.x, from.x + 30);
+  TRect r = WindowRectOf(w);
+  EXPECT_EQ(r.Left, 300);
+  EXPECT_EQ(r.Top, 200);
+  EXPECT_EQ(r.Bottom, 440);
+  EXPECT_EQ(r.Right, 620 + (to.x - from.x));
+}
+
+TEST_F(VectorFormFixture, SnapsToANeighbourAndToTheWorkArea) {
+  neighbour = MakeForm({700, 200, 900, 440});
+  // Dragged to 5 px left of the neighbour and 3 px below its top: it closes the gap.
+  DragClient(form, {160, 120}, {{20, 0}, {75, 3}});
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{380, 200, 700, 440}));
+  // Its right edge sized to 4 px short of the neighbour: the edge snaps, the rest stays.
+  form->SetBoundsRect({300, 200, 620, 440});
+  Pump();
+  DragClient(form, {310, 120}, {{40, 0}, {76, 0}});
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 700, 440}));
+  // Into the work area's top-left corner from 5 and 6 px away.
+  const TRect wa = WorkArea(form->Handle());
+  form->SetBoundsRect({wa.Left + 100, wa.Top + 100, wa.Left + 420, wa.Top + 340});
+  Pump();
+  DragClient(form, {160, 120}, {{-50, -50}, {-95, -94}});
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{wa.Left, wa.Top, wa.Left + 320, wa.Top + 240}));
+  // Alt held: no snapping.
+  form->SetBoundsRect({300, 200, 620, 440});
+  Pump();
+  POINT p{160, 120};
+  ClientToScreen(form->Handle(), &p);
+  MoveTo(p.x, p.y);
+  Button(true);
+  rzt::SetKeys({VK_MENU});  // the thread's key state, without a menu loop from a real Alt
+  MoveTo(p.x + 20, p.y);
+  MoveTo(p.x + 75, p.y + 3);
+  rzt::SetKeys({});
+  Button(false);
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{375, 203, 695, 443}));
+}
+
+TEST_F(VectorFormFixture, KeepsThirtyTwoPixelsOnTheDesktopWhenDraggedFarOut) {
+  const TRect desk = TCustomWPForm::DesktopArea();
+  POINT p{160, 120};
+  ClientToScreen(form->Handle(), &p);
+  MoveTo(p.x, p.y);
+  Button(true);
+  MoveTo(p.x - 20, p.y);
+  MoveTo(desk.Left + 1, p.y);  // the pointer stops at the screen's edge; the form would go further
+  TRect r = WindowRectOf(form->Handle());
+  Button(false);
+  EXPECT_GE(r.Right, desk.Left + 32);
+  form->SetBoundsRect({-2000, 200, -1680, 440});
+  EXPECT_EQ(WindowRectOf(form->Handle()).Right, desk.Left + 32);
+  form->SetBoundsRect({300, 5000, 620, 5240});
+  EXPECT_EQ(WindowRectOf(form->Handle()).Top, desk.Bottom - 16);
+}
+
+TEST_F(VectorFormFixture, MaximizedFillsTheWorkAreaWithoutBorderAndRestores) {
+  form->SetMaximized(true);
+  Pump();
+  EXPECT_TRUE(form->Maximized());
+  EXPECT_EQ(WindowRectOf(form->Handle()), WorkArea(form->Handle()));
+  EXPECT_EQ(form->NCBorder(), TRect{});
+  EXPECT_FALSE(form->BorderActive());
+  // No sizing zones while maximized; a press does not move it either.
+  EXPECT_EQ(SendMessageW(form->Handle(), WM_NCHITTEST, 0, MAKELPARAM(2, 300)), HTCLIENT);
+  DragClient(form, {400, 300}, {{30, 30}, {60, 60}});
+  EXPECT_EQ(WindowRectOf(form->Handle()), WorkArea(form->Handle()));
+  form->SetMaximized(false);
+  Pump();
+  EXPECT_FALSE(form->Maximized());
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 440}));
+  EXPECT_EQ(form->NCBorder(), (TRect{6, 6, 6, 6}));
+  EXPECT_EQ(form->RestoreSize(), (TPoint{308, 228}));
+}
+
+TEST_F(VectorFormFixture, CaptionizedAndBackThroughTheGrip) {
+  form->SetCaptionSize({308, 20});
+  form->SetCaptionized(true);
+  Pump();
+  EXPECT_TRUE(form->Captionized());
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 232}));
+  EXPECT_EQ(form->RestoreSize(), (TPoint{308, 228}));
+  // The bottom-right grip of the collapsed form opens it again.
+  ASSERT_EQ(form->FrameZoneAt(312, 24), 8 | 0x100);
+  DragClient(form, {312, 24}, {});
+  EXPECT_FALSE(form->Captionized());
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 440}));
+  form->SetCaptionized(true);
+  form->SetCaptionized(false);
+  EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 440}));
+}
+
+// --- pictures
+
+class TGalleryForm : public TVectorForm {
+ public:
+  explicit TGalleryForm(TComponent* Owner) : TVectorForm(Owner) {}
+  void Set(float Border, float Focus, float Show, int32_t Edge) {
+    FBorderAmount = Border;
+    FFocusAmount = Focus;
+    FShowAmount = Show;
+    FDrag.LastEdge = Edge;
+  }
+  void Unframe() {
+    FGeom.BorderActive = false;
+    SelectNCBorder();
+  }
+};
+
+void PaintStates(const TDispMetrics& M, const std::filesystem::path& File) {
+  const int w = M.ScaleI(160), h = M.ScaleI(110), gap = M.ScaleI(10);
+  struct State {
+    float Border, Focus, Show;
+    int32_t Edge;
+    TVectorFormStyle Style;
+    bool Maximized;
+  };
+  const State states[] = {
+      {0, 1, 1, 0, fsSober, false},    {0, 0, 1, 0, fsSober, false},   {1, 1, 1, 8, fsSober, false},
+      {0.5f, 1, 1, 2, fsSober, false}, {0, 1, 0.35f, 0, fsSober, false}, {0, 1, 1, 0, fsFlat, false},
+      {0, 1, 1, 0, fsSober, true},     {1, 1, 1, 4, fsFlat, false},
+  };
+  const int cols = 4, rows = 2;
+  TDIB sheet(cols * (w + gap) + gap, rows * (h + gap) + gap, 32, false);
+  sheet.FillRect(sheet.ClientRect(), 0xFF303030u, 256);
+  int i = 0;
+  for (const State& s : states) {
+    auto* f = new TGalleryForm(nullptr);
+    f->SetMetrics(&M);
+    f->SetColor(i % 2 ? 0x9C8470 : 0xC8B4A0);
+    f->SetStyle(s.Style);
+    f->SetWindowBorder({M.ScaleI(6), M.ScaleI(6), M.ScaleI(6), M.ScaleI(6)});
+    f->SetBounds(0, 0, w, h);
+    if (s.Maximized) {
+      f->SetOptions(f->Options() | wpNoMaximizedBorder);
+      f->Unframe();
+    }
+    f->Set(s.Border, s.Focus, s.Show, s.Edge);
+    TDIB one(w, h, 32, false);
+    f->PaintFormTo(one);
+    one.DrawTo(sheet, gap + (i % cols) * (w + gap), gap + (i / cols) * (h + gap), one.ClientRect());
+    Free(f);
+    ++i;
+  }
+  sheet.SaveToPngFile(File);
+}
+
+TEST(VectorFormGallery, EveryFrameStateAt100And200Percent) {
+  BindRendererFactory(&agg::CreateRenderer);
+  std::filesystem::path dir = std::filesystem::path(RZ_SOURCE_DIR) / "out" / "gallery";
+  std::filesystem::create_directories(dir);
+  TDispMetrics m100, m200;
+  m200.SetPPI(192, 192);
+  PaintStates(m100, dir / "forms_vector_100.png");
+  PaintStates(m200, dir / "forms_vector_200.png");
+  // The frame at rest is the rest shade of the colour, not its red-blue mirror.
+  auto* f = new TGalleryForm(nullptr);
+  f->SetColor(0xC8B4A0);
+  f->SetWindowBorder({6, 6, 6, 6});
+  f->SetBounds(0, 0, 100, 80);
+  f->Set(0, 1, 1, 0);
+  TDIB s(100, 80, 32, false);
+  f->PaintFormTo(s);
+  EXPECT_EQ(s.GetPixel(50, 0), ColorToPixel(static_cast<TColor>(FrameRestColor(0xC8B4A0))));
+  EXPECT_EQ(s.GetPixel(50, 40), ColorToPixel(0xC8B4A0));
+  f->Set(1, 1, 1, 2);
+  f->PaintFormTo(s);
+  uint32_t lit = s.GetPixel(99, 40);  // the right edge, where a right-edge drag lights the frame
+  uint32_t first = f->FirstFrameColor();
+  EXPECT_NEAR(static_cast<int>((lit >> 16) & 0xFF), static_cast<int>((first >> 16) & 0xFF), 24);
+  EXPECT_NEAR(static_cast<int>(lit & 0xFF), static_cast<int>(first & 0xFF), 24);
+  Free(f);
+}
+
+}  // namespace
