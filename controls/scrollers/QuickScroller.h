@@ -13,6 +13,7 @@
 #include <string>
 
 #include "classlib/Controls.h"
+#include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickControls.h"
 #include "controls/scrollers/ScrollerModel.h"
 #include "controls/scrollers/ScrollerPaint.h"
@@ -83,7 +84,7 @@ class TQuickScrollerHandle : public TQuickScrollerPart {
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 };
 
-class TQuickScroller : public TExtraQuickCustomControl, protected TScrollerHost {
+class TQuickScroller : public TQuickBorderedControl, protected TScrollerHost {
   RZ_DECLARE_CLASS(TQuickScroller)
  public:
   explicit TQuickScroller(TComponent* AOwner);
@@ -164,8 +165,6 @@ class TQuickScroller : public TExtraQuickCustomControl, protected TScrollerHost 
   // The knob's caption.
   const std::u16string& Text() const;
   void SetText(const std::u16string& V);
-  qbs::TQuickBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(qbs::TQuickBorderStyle V);
 
   TQuickScrollerHandle* Knob() const { return FKnob; }
   TQuickScrollerBtn* Arrow1() const { return FArrow1; }
@@ -236,11 +235,9 @@ class TQuickScroller : public TExtraQuickCustomControl, protected TScrollerHost 
   uint8_t FBtnStyle = FS_GolFlat2;
   TQuickScrollerStyle FStyle = ssDefault;
   TBevelColors FColors;
-  qbs::TQuickBorderStyle FBorderStyle = qbs::bsNone;
   int32_t FRepeatDir = 0;
   bool FKeyInteraction = false;
   bool FRelativeDrag = false;
-  TPoint FRelLast{};
   bool FDragging = false;
   bool FIncremental = false;  // a track press stepping through an arrow
   int32_t FLastAlong = 0;

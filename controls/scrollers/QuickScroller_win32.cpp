@@ -191,7 +191,7 @@ void TQuickScrollerHandle::Paint() {
 
 // --- the scroller
 
-RZ_IMPLEMENT_CLASS(TQuickScroller, TExtraQuickCustomControl) {
+RZ_IMPLEMENT_CLASS(TQuickScroller, TQuickBorderedControl) {
   B.Prop("Min", &TQuickScroller::Min, &TQuickScroller::SetMin).DefaultF(0);
   B.Prop("Max", &TQuickScroller::Max, &TQuickScroller::SetMax).DefaultF(100);
   B.Prop("SelMin", &TQuickScroller::SelMin, &TQuickScroller::SetSelMin).DefaultF(0);
@@ -235,7 +235,7 @@ RZ_IMPLEMENT_CLASS(TQuickScroller, TExtraQuickCustomControl) {
   B.Event("OnPaintKnob", &TQuickScroller::OnPaintKnob);
 }
 
-TQuickScroller::TQuickScroller(TComponent* AOwner) : TExtraQuickCustomControl(AOwner) {
+TQuickScroller::TQuickScroller(TComponent* AOwner) : TQuickBorderedControl(AOwner) {
   TWinControl::SetColor(0xC0C0C0);  // clSilver
   SetBounds(0, 0, 121, 17);
   SetPaintFlags(PaintFlags() | qcBuffered | qcTouchTarget);
@@ -252,14 +252,15 @@ TQuickScroller::~TQuickScroller() = default;
 void TQuickScroller::BeforeDestruction() {
   StopRepeatTimerFor(this);
   AnimUnsubscribeAll(this);
+  if (FRelativeDrag) EndRelativeDrag();
   FRelativeDrag = false;
   FLinked = nullptr;
   FModel.SetLinked(nullptr);
-  TExtraQuickCustomControl::BeforeDestruction();
+  TQuickBorderedControl::BeforeDestruction();
 }
 
 void TQuickScroller::Notification(TComponent* AComponent, TOperation Operation) {
-  TExtraQuickCustomControl::Notification(AComponent, Operation);
+  TQuickBorderedControl::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (AComponent == FLinked) {
     FLinked = nullptr;
@@ -288,18 +289,18 @@ void TQuickScroller::WndProc(TMessage& Message) {
       if (FModel.DragMode() >= 0) EndDrag(true);
       break;
     case CM_COLORCHANGED:
-      TExtraQuickCustomControl::WndProc(Message);
+      TQuickBorderedControl::WndProc(Message);
       FColors = MakeBevelColors(static_cast<uint32_t>(ResolveColor(Color())), 86);
       Restyle();
       return;
     default:
       break;
   }
-  TExtraQuickCustomControl::WndProc(Message);
+  TQuickBorderedControl::WndProc(Message);
 }
 
 void TQuickScroller::Loaded() {
-  TExtraQuickCustomControl::Loaded();
+  TQuickBorderedControl::Loaded();
   FModel.SetLoading(false);
   SetOptions(Options() | nbPaint_Arrows | nbPaint_Handle);
   Restyle();
@@ -312,7 +313,7 @@ TColor TQuickScroller::GetBackColor() {
 }
 
 void TQuickScroller::ChangeScale(int32_t M, int32_t D) {
-  TExtraQuickCustomControl::ChangeScale(M, D);
+  TQuickBorderedControl::ChangeScale(M, D);
   if (D == 0) return;
   const int32_t lw = Metrics().LineWidth;
   // The arrows keep their line width; with arrows only, the width is that of the two arrows.
@@ -324,23 +325,23 @@ void TQuickScroller::ChangeScale(int32_t M, int32_t D) {
 
 void TQuickScroller::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   bool sized = AWidth != Width() || AHeight != Height();
-  TExtraQuickCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  TQuickBorderedControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (sized && FKnob) LayoutParts();
 }
 
 void TQuickScroller::Resize() {
-  TExtraQuickCustomControl::Resize();
+  TQuickBorderedControl::Resize();
   LayoutParts();
 }
 
 void TQuickScroller::SetEnabled(bool V) {
-  TExtraQuickCustomControl::SetEnabled(V);
+  TQuickBorderedControl::SetEnabled(V);
   if (FModel.Enabled() != V) FModel.SetEnabled(V);
   LayoutParts();
 }
 
 void TQuickScroller::EnabledChanged(bool V) {
-  if (Enabled() != V) TExtraQuickCustomControl::SetEnabled(V);
+  if (Enabled() != V) TQuickBorderedControl::SetEnabled(V);
 }
 
 // --- properties
@@ -425,11 +426,6 @@ void TQuickScroller::Restyle() {
     p->Invalidate();
   }
   Invalidate();
-}
-
-void TQuickScroller::SetBorderStyle(qbs::TQuickBorderStyle V) {
-  FBorderStyle = V;
-  Restyle();
 }
 
 void TQuickScroller::FillLook(TScrollerLook& L) {
@@ -584,9 +580,7 @@ void TQuickScroller::DragStart(TMouseButton Button, TShiftState Shift, int X, in
   const int32_t x = AlongOf(X, Y);
   const bool selecting = (Options() & nbCanSelect) != 0;
   if (Button == mbRight || Button == mbMiddle || (Shift & ssAlt)) {
-    // Relative drags measure the pointer's motion from the press (positive left or up).
-    FRelativeDrag = true;
-    FRelLast = TPoint{X, Y};
+    FRelativeDrag = BeginRelativeDrag(this, ClientToScreen(TPoint{X, Y}), Shift);
     FModel.BeginDrag(2, x, Zone);
   } else if (!selecting || Zone == 0 || (Zone < 0 && !(Shift & ssCtrl))) {
     FModel.BeginDrag(1, x, Zone);
@@ -606,7 +600,7 @@ void TQuickScroller::DragStart(TMouseButton Button, TShiftState Shift, int X, in
 
 void TQuickScroller::MouseMove(TShiftState Shift, int X, int Y) {
   if (FModel.DragMode() < 0) {
-    TExtraQuickCustomControl::MouseMove(Shift, X, Y);
+    TQuickBorderedControl::MouseMove(Shift, X, Y);
     return;
   }
   switch (FModel.DragMode()) {
@@ -630,8 +624,8 @@ void TQuickScroller::MouseMove(TShiftState Shift, int X, int Y) {
     }
     case 2: {
       if (!FRelativeDrag) break;
-      const TPoint d{FRelLast.X - X, FRelLast.Y - Y};
-      FRelLast = TPoint{X, Y};
+      RelativeDragDelta();
+      const TPoint d = DragDelta;
       // One component along the bar, the other across.
       const int32_t along = Vertical() ? d.Y : d.X, cross = Vertical() ? d.X : d.Y;
       FModel.RelativeDrag(along, cross, (Shift & ssCtrl) != 0, Vertical());
@@ -648,7 +642,7 @@ void TQuickScroller::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
     EndDrag(true);
     return;
   }
-  TExtraQuickCustomControl::MouseUp(Button, Shift, X, Y);
+  TQuickBorderedControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TQuickScroller::MouseUpFromChild(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -665,6 +659,7 @@ void TQuickScroller::EndDrag(bool Notify) {
   FDragging = false;
   FModel.EndDrag();
   ReleaseCaptureFrom(this);
+  if (FRelativeDrag) EndRelativeDrag();
   FRelativeDrag = false;
 }
 
@@ -691,7 +686,7 @@ void TQuickScroller::RepeatStep(TObject*) {
 }
 
 bool TQuickScroller::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
-  TExtraQuickCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);
+  TQuickBorderedControl::DoMouseWheel(Shift, WheelDelta, MousePos);
   const int32_t s = FModel.Wheel(WheelDelta, WheelScrollLines(), (Shift & ssHorizontal) != 0);
   if (s != 0) {
     if (TQuickScrollerBtn* a = s > 0 ? FArrow1 : FArrow2)
@@ -702,7 +697,7 @@ bool TQuickScroller::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint Mous
 }
 
 void TQuickScroller::KeyDown(uint16_t& Key, TShiftState Shift) {
-  TExtraQuickCustomControl::KeyDown(Key, Shift);
+  TQuickBorderedControl::KeyDown(Key, Shift);
   TScrollKey k;
   switch (Key) {
     case VK_PRIOR: k = TScrollKey::PageUp; break;
@@ -720,7 +715,7 @@ void TQuickScroller::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void TQuickScroller::KeyUp(uint16_t& Key, TShiftState Shift) {
-  TExtraQuickCustomControl::KeyUp(Key, Shift);
+  TQuickBorderedControl::KeyUp(Key, Shift);
   switch (Key) {
     case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT: case VK_RIGHT: case VK_INSERT:
       FKeyInteraction = false;
@@ -731,7 +726,7 @@ void TQuickScroller::KeyUp(uint16_t& Key, TShiftState Shift) {
 }
 
 void TQuickScroller::DoEnter() {
-  TExtraQuickCustomControl::DoEnter();
+  TQuickBorderedControl::DoEnter();
   Invalidate();
 }
 
@@ -740,7 +735,7 @@ void TQuickScroller::DoExit() {
     FKeyInteraction = false;
     FModel.Release();
   }
-  TExtraQuickCustomControl::DoExit();
+  TQuickBorderedControl::DoExit();
   Invalidate();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "classlib/Forms.h"
+#include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickControls.h"
 #include "controls/framework/QuickTimers.h"
 #include "controls/scrollers/Numb.h"
@@ -229,6 +230,44 @@ TEST_F(SelectorFixture, PaintsTheNumberOnTheKnob) {
     }
   EXPECT_EQ(green, 0);
   EXPECT_GT(dark, 0) << "the number is drawn";
+}
+
+TEST(ScrollerRelativeDrag, RightDragMovesTheBarAlongAndTheLinkedBarAcross) {
+  auto* form = new TForm(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(60, 60, 240, 240);
+  auto* h = new TNumBar(form);
+  h->SetParent(form);
+  h->SetBounds(0, 200, 200, 17);
+  auto* v = new TNumBar(form);
+  v->SetParent(form);
+  v->SetOrientation(trVertical);
+  v->SetBounds(200, 0, 17, 200);
+  h->SetRange(0, 1000);
+  v->SetRange(0, 1000);
+  h->SetPosition(500);
+  v->SetPosition(500);
+  v->SetLinkedScroller(h);
+  form->Show();
+  Pump();
+  POINT start{8, 100};
+  ClientToScreen(v->Handle(), &start);
+  SetCursorPos(start.x, start.y);
+  SendMessageW(v->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, At(8, 100));
+  // The pointer goes 10 down and 5 left: the bar follows along, the linked bar across.
+  SetCursorPos(start.x - 5, start.y + 10);
+  SendMessageW(v->Handle(), WM_MOUSEMOVE, MK_RBUTTON, At(3, 110));
+  EXPECT_EQ(v->Position(), 510);
+  EXPECT_EQ(h->Position(), 495);
+  SendMessageW(v->Handle(), WM_RBUTTONUP, 0, At(3, 110));
+  Pump();
+  EXPECT_FALSE(RelativeDragging());
+  POINT now;
+  GetCursorPos(&now);
+  EXPECT_EQ(now.x, start.x) << "the pointer goes back where the drag began";
+  EXPECT_EQ(now.y, start.y);
+  Free(form);
+  Pump();
 }
 
 TEST(ScrollerSoak, ManyBarsMadeShownPaintedAndFreed) {
