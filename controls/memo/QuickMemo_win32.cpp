@@ -1,0 +1,553 @@
+#include "controls/memo/QuickMemo.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "classlib/Forms.h"
+#include "classlib/Messages.h"
+#include "controls/framework/QuickDispMetrics.h"
+#include "controls/framework/QuickTimers.h"
+#include "controls/memo/QuickMemoMenu.h"
+#include "controls/memo/QuickMemoPlatform.h"
+
+#undef DrawText  // the platform's macro, not the font's method
+
+namespace rz {
+
+namespace {
+
+// The invisible system caret's bitmap: one monochrome pixel whose bit is 0, made once.
+HBITMAP CaretBitmap() {
+  static HBITMAP bmp = [] {
+    const uint16_t bits[1] = {0};
+    return CreateBitmap(1, 1, 1, 1, bits);
+  }();
+  return bmp;
+}
+
+TMemoShift MemoShift(TShiftState S) {
+  return static_cast<TMemoShift>(((S & ssShift) ? kShiftKey : 0) | ((S & ssAlt) ? kAltKey : 0) |
+                                 ((S & ssCtrl) ? kCtrlKey : 0));
+}
+
+}  // namespace
+
+RZ_IMPLEMENT_CLASS(TQuickCustomMemo, TVectorPanel) {}
+RZ_IMPLEMENT_CLASS(TQuickMemo, TQuickCustomMemo) {}
+
+TQuickCustomMemo::TQuickCustomMemo(TComponent* AOwner) : TVectorPanel(AOwner) {
+  SetPaintFlags(FPaintFlags | qcBuffered | qcTouchTarget);
+  FModel.SetOptions({qmSingleLine});
+  SetScrollOptions(sbPan);
+  FModel.OnChange = TQuickMemoEvent::Bind<&TQuickCustomMemo::Changed>(this);
+  SetCursor(crIBeam);
+  UpdateFocusColor();
+  UpdateLayoutFlags();
+}
+
+TQuickCustomMemo::~TQuickCustomMemo() {
+  RunDestruction();
+  AnimUnsubscribe<&TQuickCustomMemo::BlinkCaret>(this);
+  if (FSysCaretMade && HandleAllocated() && GetFocus() == HandleValue()) DestroyCaret();
+}
+
+TQuickMemo::TQuickMemo(TComponent* AOwner) : TQuickCustomMemo(AOwner) { SetOptions({qmWordBreak}); }
+
+void TQuickCustomMemo::Changed(TQuickMemoModel&) {
+  if (OnChange) OnChange(this);
+}
+
+void TQuickCustomMemo::SetAlignment(int V) {
+  if (V == FAlignment) return;
+  FAlignment = V;
+  UpdateLayoutFlags();
+}
+
+void TQuickCustomMemo::SetSelColor(uint32_t V) {
+  FSelColor = V;
+  UpdateFocusColor();
+  InvalidateViewport();
+}
+
+void TQuickCustomMemo::UpdateFocusColor() {
+  TColor c = FColor;
+  if (c < 0) c = static_cast<TColor>(GetSysColor(c & 0xFF));
+  SetFocusColor(QuickMemoFocusColor(FSelColor, c));
+}
+
+// --- layout
+
+void TQuickCustomMemo::Layout(const char16_t* Text, size_t Length, TQuickMemoRect& Rect, uint32_t Flags,
+                              float* Positions) {
+  TRectD r{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+  QuickFont()->TextLayout(std::u16string(Text, Length), Positions, r, Flags);
+  Rect = {r.Left, r.Top, r.Right, r.Bottom};
+}
+
+void TQuickCustomMemo::UpdateMetrics() {
+  FLineHeight = std::max(1, QuickFont()->LinePitch());
+  FCaretWidth = std::max(static_cast<float>(FLineHeight) / 20.0f, static_cast<float>(PanelMetrics().LineWidth));
+  if (FModel.Options().Contains(qmSingleLine) && HandleAllocated())
+    FLineHeight = std::max(1, ClientHeight() - 2 * FModel.Margin().Y);
+}
+
+void TQuickCustomMemo::UpdateBaseline() {
+  TQuickFont* f = QuickFont();
+  double c = 0;
+  bool set = false;
+  if (f->YSpacing() != 1) {
+    c = (f->LinePitch() - f->LineHeight()) / 2.0;
+    set = true;
+  }
+  if (FModel.Options().Contains(qmAutoYOffset) && !FModel.Options().Contains(qmSingleLine)) {
+    c -= (f->CapCentreHeight() - f->LineHeight()) / 2.0;
+    set = true;
+  }
+  if (set) f->SetYOffset(std::floor(c));
+}
+
+void TQuickCustomMemo::UpdateLayoutFlags() {
+  FLayoutFlags = QuickMemoLayoutFlags(FModel.Options(), FAlignment, FModel.EditMode());
+  UpdateMetrics();
+  FModel.TakeEdit();
+  LayoutText(nullptr);
+  InvalidateViewport();
+  FModel.ScrollCaretIntoView();
+}
+
+void TQuickCustomMemo::UpdateLayout() {
+  InvalidateViewport();
+  const TQuickMemoEditRange e = FModel.TakeEdit();
+  LayoutText(&e);
+}
+
+void TQuickCustomMemo::LayoutText(const TQuickMemoEditRange* Edit) {
+  if (!HandleAllocated() || FInLayout) return;
+  FInLayout = true;
+  TQuickMemoLayoutParams p;
+  p.Client = ClientRect();
+  p.Margin = FModel.Margin();
+  p.Flags = FLayoutFlags;
+  p.Editable = FModel.Editable();
+  p.Password = FModel.Options().Contains(qmPassword);
+  p.VScrollerSize = VScrollerSize();
+  FLayout.LayoutText(*this, FModel.Text(), p, Edit);
+  SetHMax(FLayout.HMax());
+  SetVMax(FLayout.VMax());
+  FInLayout = false;
+  FModel.UpdateCaret();
+}
+
+void TQuickCustomMemo::AdjustScrollers() {
+  TVectorPanel::AdjustScrollers();
+  if (TScrollerModel* v = Scroller(kV)) {
+    v->SetLineSize(FLineHeight);
+    v->SetPageSize(8.0 * FLineHeight);
+  }
+}
+
+void TQuickCustomMemo::CreateWnd() {
+  TVectorPanel::CreateWnd();
+  UpdateBaseline();
+  UpdateMetrics();
+  FModel.TakeEdit();
+  LayoutText(nullptr);
+}
+
+void TQuickCustomMemo::Resize() {
+  TVectorPanel::Resize();
+  UpdateMetrics();
+  FModel.TakeEdit();
+  LayoutText(nullptr);
+}
+
+void TQuickCustomMemo::ChangeScale(int32_t M, int32_t D) {
+  if (M != D) {
+    const TPoint m = FModel.Margin();
+    FModel.SetMargin({static_cast<int32_t>(int64_t{m.X} * M / D), static_cast<int32_t>(int64_t{m.Y} * M / D)});
+  }
+  TVectorPanel::ChangeScale(M, D);
+}
+
+std::u16string TQuickCustomMemo::GetDisplayText(bool ForDisplay) {
+  std::u16string s = FModel.Text();
+  const TQuickMemoOptions o = FModel.Options();
+  if (o.Contains(qmPassword)) {
+    for (auto& c : s)
+      if (c > 0x20) c = TQuickMemoModel::PasswordChar;
+  } else if (ForDisplay && o.Contains(qmSingleLine) && o.Contains(qmNumerical)) {
+    // Mark the decimal part of a number (the process's separator is a point).
+    bool number = !s.empty();
+    int dots = 0;
+    for (size_t i = 0; i < s.size() && number; ++i) {
+      const char16_t c = s[i];
+      if (c == u'.') ++dots;
+      else if (!((c >= u'0' && c <= u'9') || ((c == u'-' || c == u'+') && i == 0) || c == u' '))
+        number = false;
+    }
+    const size_t dot = s.find(u'.');
+    if (number && dots <= 1 && dot != std::u16string::npos) s.insert(dot, 1, fontcache::kDecimalPart);
+  }
+  if (ForDisplay && OnGetDisplayText) OnGetDisplayText(this, s);
+  s += u'\r';
+  return s;
+}
+
+// --- the view's neighbours
+
+int32_t TQuickCustomMemo::CharAtPoint(int32_t X, int32_t Y) {
+  if (FModel.Options().Contains(qmSingleLine)) Y = FModel.Margin().Y + FLineHeight / 2;
+  return FLayout.CharAtPoint(static_cast<double>(X) + TVectorPanel::HPos(),
+                             static_cast<double>(Y) + TVectorPanel::VPos(), FModel.Text());
+}
+
+TRect TQuickCustomMemo::GetViewportRect() {
+  TRect r;
+  TVectorPanel::GetViewportRect(r);
+  return r;
+}
+
+bool TQuickCustomMemo::Focused() { return TWinControl::Focused(); }
+void TQuickCustomMemo::Unfocus() { ::rz::Unfocus(this); }
+
+void TQuickCustomMemo::SetFocus() {
+  if (CanFocus()) TVectorPanel::SetFocus();
+}
+
+void TQuickCustomMemo::SendTabKeyDown() { Perform(CN_KEYDOWN, VK_TAB, 0); }
+
+bool TQuickCustomMemo::GetClipboardText(std::u16string& T) {
+  return ReadClipboardText(HandleAllocated() ? HandleValue() : nullptr, T);
+}
+bool TQuickCustomMemo::HasClipboardText() { return ClipboardOffersText(); }
+void TQuickCustomMemo::SetClipboardText(const std::u16string& T) { WriteClipboardText(Handle(), T); }
+uint32_t TQuickCustomMemo::TickCount() { return GetTickCount(); }
+
+void TQuickCustomMemo::EditModeChanged(TQuickMemoAccessMode Mode) {
+  if (Mode == qmViewOnly) SetTabStop(false);
+  SetCursor(Mode == qmViewOnly ? crDefault : crIBeam);
+  UpdateLayoutFlags();
+}
+
+// --- caret
+
+void TQuickCustomMemo::InvalidateCaretAt(float X, float Y) {
+  if (X == TQuickMemoModel::kNoCaret || !HandleAllocated()) return;
+  const int32_t h = TVectorPanel::HPos(), v = TVectorPanel::VPos();
+  TRect r{RoundEven(X - 0.49999997) - h, RoundEven(Y) - v, RoundEven(X + FCaretWidth + 0.49999997) - h,
+          RoundEven(Y) + FLineHeight - v};
+  InvalidateControlRect(this, this, r);
+}
+
+void TQuickCustomMemo::CaretMoved(float OldX, float OldY) {
+  InvalidateCaretAt(OldX, OldY);
+  if (TWinControl::Focused()) {
+    if (FModel.CaretX() == TQuickMemoModel::kNoCaret) {
+      if (FSysCaretShown) HideCaret(HandleValue());
+      FSysCaretShown = false;
+    } else {
+      PlaceSystemCaret();
+    }
+  }
+  InvalidateCaretAt(FModel.CaretX(), FModel.CaretY());
+}
+
+void TQuickCustomMemo::PlaceSystemCaret() {
+  if (!HandleAllocated() || !FSysCaretMade || FModel.CaretX() == TQuickMemoModel::kNoCaret) return;
+  SetCaretPos(RoundEven(FModel.CaretX()) - TVectorPanel::HPos(), RoundEven(FModel.CaretY()) - TVectorPanel::VPos());
+  if (!FSysCaretShown) FSysCaretShown = ShowCaret(HandleValue()) != 0;
+}
+
+void TQuickCustomMemo::CreateSystemCaret() {
+  if (FModel.EditMode() == qmViewOnly || !HandleAllocated()) return;
+  const bool was = FSysCaretShown;
+  if (FSysCaretShown) HideCaret(HandleValue());
+  FSysCaretShown = false;
+  if (FSysCaretMade) DestroyCaret();
+  FSysCaretMade = CreateCaret(HandleValue(), CaretBitmap(), 0, 0) != 0;
+  if (was || FModel.CaretX() != TQuickMemoModel::kNoCaret) {
+    PlaceSystemCaret();
+    InvalidateCaretAt(FModel.CaretX(), FModel.CaretY());
+  }
+}
+
+void TQuickCustomMemo::BlinkCaret() {
+  const int32_t a = QuickMemoCaretAlpha(static_cast<int64_t>(TickCount() - FModel.CaretTick()));
+  if (a != FCaretAlpha) {
+    FCaretAlpha = a;
+    InvalidateCaretAt(FModel.CaretX(), FModel.CaretY());
+  }
+}
+
+void TQuickCustomMemo::FocusChanged(bool Focused) {
+  TVectorPanel::FocusChanged(Focused);
+  if (Focused) {
+    FModel.ResetBlink();
+    InvalidateViewport();
+    CreateSystemCaret();
+    // Without the clock the caret stays on.
+    if (!AnimSubscribe<&TQuickCustomMemo::BlinkCaret>(this, true)) FCaretAlpha = 256;
+  } else {
+    AnimUnsubscribe<&TQuickCustomMemo::BlinkCaret>(this);
+    FCaretAlpha = 0;
+    InvalidateViewport();
+    if (FSysCaretMade) DestroyCaret();
+    FSysCaretMade = FSysCaretShown = false;
+  }
+}
+
+void TQuickCustomMemo::Scrolled(int32_t DX, int32_t DY) {
+  (void)DX, (void)DY;
+  if (TWinControl::Focused()) PlaceSystemCaret();
+}
+
+// --- painting
+
+void TQuickCustomMemo::Paint() {
+  TVectorPanel::Paint();
+  TQuickControlCanvasEx* c = QCanvas();
+  if (!c || !c->DIB) return;
+  TDIB& s = *c->DIB;
+  const TRect view = GetViewportRect();
+  const TRect saved = s.ClipRect();
+  if (!s.IntersectClipRect(view)) {
+    s.SetClipRect(saved);
+    return;
+  }
+  const int32_t h = TVectorPanel::HPos(), v = TVectorPanel::VPos();
+  if (Style() == psPaintBg) s.FillRect(view, BackPixel(), 256);
+  // Selection.
+  if (FModel.HasSelection()) {
+    int32_t lo, hi;
+    FModel.GetSelRange(lo, hi);
+    const int32_t a = QuickMemoSelOpacity(FSelColor, FModel.Editable(), TWinControl::Focused());
+    for (const TQuickMemoRectF& r : QuickMemoSelectionRects(FLayout, lo, hi, FLineHeight)) {
+      if (r.Empty()) continue;
+      s.FillRectF(TRectF{r.Left - h, r.Top - v, r.Right - h, r.Bottom - v}, QuickMemoSelPixel(FSelColor), a, 2);
+    }
+  }
+  // Text: the lines that meet the clip (all of it when lines depend on each other).
+  if (!FLayout.Empty()) {
+    const TRect clip = s.ClipRect();
+    size_t from, to;
+    double rectTop;
+    FLayout.VisibleRange(static_cast<double>(clip.Top) + v, static_cast<double>(clip.Bottom) + v, from, to, rectTop);
+    const bool password = FModel.Options().Contains(qmPassword);
+    const bool marked = FModel.Options().Contains(qmSingleLine) && FModel.Options().Contains(qmNumerical);
+    std::u16string text;
+    if (OnGetDisplayText || marked) {
+      const std::u16string drawn = GetDisplayText(true);
+      if (!QuickMemoSliceDrawn(drawn, FModel.Text(), password, from, to, text)) {
+        text.clear();
+        for (char16_t ch : drawn) text += QuickMemoLayoutChar(ch, false);
+        rectTop = FLayout.Rect().Top;
+      }
+    } else {
+      text = QuickMemoSlice(FModel.Text(), password, from, to, false);
+    }
+    const TRect& lr = FLayout.LayoutRect();
+    TRectD r{static_cast<double>(lr.Left) - h, rectTop - v, static_cast<double>(lr.Right) - h,
+             static_cast<double>(lr.Bottom) - v};
+    QuickFont()->DrawText(s, text, r, FLayoutFlags, QuickFont()->ColorValue(), 272);
+  }
+  // Caret.
+  if (FCaretAlpha > 0 && FModel.CaretX() != TQuickMemoModel::kNoCaret) {
+    const float x = FModel.CaretX() - h, y = FModel.CaretY() - v;
+    s.FillRectF(TRectF{x, y, x + FCaretWidth, y + static_cast<float>(FLineHeight)}, QuickFont()->ColorValue(),
+                FCaretAlpha, 2);
+  }
+  s.SetClipRect(saved);
+  // Fading edges.
+  const int32_t my = FModel.Margin().Y;
+  if (FModel.Options().Contains(qmVFadeOut) && my > 0) {
+    for (int32_t i = 0; i < my; ++i) {
+      const int32_t a = QuickMemoFadeOpacity(i, my);
+      s.FillRect(TRect{view.Left, view.Top + i, view.Right, view.Top + i + 1}, BackPixel(), a);
+      s.FillRect(TRect{view.Left, view.Bottom - 1 - i, view.Right, view.Bottom - i}, BackPixel(), a);
+    }
+  }
+}
+
+// --- mouse
+
+void TQuickCustomMemo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TVectorPanel::MouseDown(Button, Shift, X, Y);
+  if ((Button == mbLeft || Button == mbRight) && FModel.Editable() && !TWinControl::Focused()) {
+    SetFocus();
+    if (FModel.HasSelection()) return;  // the focusing click keeps the selection
+  }
+  if (Button != mbLeft || FModel.EditMode() == qmViewOnly) return;
+  FMouseSelect = 1;
+  int32_t p = CharAtPoint(X, Y);
+  if (Shift & ssShift) {
+    FModel.SetSelection(FModel.HasSelection() ? FModel.SelStart() : FModel.Caret(), p);
+  } else {
+    if (Shift & ssCtrl) FMouseSelect = 3;
+    else if (Shift & ssDouble) FMouseSelect = 2;
+    int32_t s = p, e = -1;
+    if (FMouseSelect > 1) {
+      const bool para = FMouseSelect == 3;
+      e = s;
+      FModel.MoveToBoundary(p, +1, para);
+      FModel.MoveToBoundary(e, +1, para);
+      FModel.MoveToBoundary(s, -1, para);
+    }
+    FModel.SetSelection(s, e);
+  }
+  FAnchorLo = FModel.SelStart();
+  FAnchorHi = FModel.SelEnd();
+  InvalidateViewport();
+  FModel.ResetBlink();
+  FModel.SetCaret(p);
+}
+
+void TQuickCustomMemo::MouseMove(TShiftState Shift, int X, int Y) {
+  TVectorPanel::MouseMove(Shift, X, Y);
+  if (FMouseSelect <= 0) return;
+  int32_t p = CharAtPoint(X, Y);
+  if (p == FModel.Caret()) return;
+  InvalidateViewport();
+  const int32_t start = FModel.SelStart();
+  if (FMouseSelect > 1) FModel.MoveToBoundary(p, p < start ? -1 : +1, FMouseSelect == 3);
+  const int32_t newStart = FMouseSelect > 1 ? (p < start ? FAnchorHi : FAnchorLo) : start;
+  FModel.SetSelection(newStart, p);
+  FModel.SetCaret(p);  // scrolls: dragging beyond the edge scrolls
+}
+
+void TQuickCustomMemo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TVectorPanel::MouseUp(Button, Shift, X, Y);
+  FMouseSelect = 0;
+}
+
+bool TQuickCustomMemo::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  if (Shift & ssCtrl) {
+    TPoint p = ScreenToClient(MousePos);
+    p.Y += FLineHeight / 2;
+    const int32_t step = (WheelDelta > 0 ? 1 : WheelDelta < 0 ? -1 : 0) * PanelMetrics().LineWidth;
+    Zoom(step, p);
+    if (HandleAllocated()) UpdateWindow(HandleValue());
+    return true;
+  }
+  return TVectorPanel::DoMouseWheel(Shift, WheelDelta, MousePos);
+}
+
+// --- zoom
+
+void TQuickCustomMemo::Zoom(int32_t Step, TPoint Point) {
+  const TQuickMemoOptions o = FModel.Options();
+  if (o.Contains(qmSingleLine) || o.Contains(qmNoZoom)) return;
+  const int32_t k = CharAtPoint(Point.X, Point.Y);
+  TQuickFont* f = QuickFont();
+  const float h = QuickMemoZoomHeight(f->Height(), Step, PanelMetrics().Scale);
+  if (h != f->Height()) f->SetHeight(h);
+  UpdateBaseline();
+  UpdateMetrics();
+  FModel.TakeEdit();
+  LayoutText(nullptr);
+  StopSmoothing();
+  if (TScrollerModel* v = Scroller(kV)) {
+    const int32_t top = QuickMemoZoomVPos(FLayout.GetCharPos(k).Top, Point.Y, MovableMax(kV));
+    v->SetPositionEx(top, true, 0);
+    StopSmoothing();
+  }
+  InvalidateViewport();
+}
+
+// --- commands and the menu
+
+void TQuickCustomMemo::RunCommand(TQuickMemoCommand C) {
+  if (FModel.RunCommand(C)) return;
+  switch (C) {
+    case mcCharMap:
+      StartCharacterMap();
+      break;
+    case mcZoomIn:
+    case mcZoomOut: {
+      TRect view = GetViewportRect();
+      Zoom(C == mcZoomIn ? 1 : -1, QuickMemoZoomAnchor(FModel.CaretX(), FModel.CaretY(), TVectorPanel::HPos(),
+                                                       TVectorPanel::VPos(), view));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TQuickCustomMemo::MenuClick(TObject* Sender) { RunCommand(QuickMemoMenuCommand(Sender)); }
+
+// The platform asks this before it shows the menu and before it matches a shortcut, so the
+// items' states are those of the moment.
+TPopupMenu* TQuickCustomMemo::GetPopupMenu() {
+  if (TPopupMenu* own = PopupMenu()) return own;
+  if (FModel.EditMode() == qmViewOnly) return nullptr;
+  if (!FPopup) {
+    FPopup = new TPopupMenu(this);
+    BuildQuickMemoMenu(*FPopup, TNotifyEvent(this, &TQuickCustomMemo::MenuClick));
+  }
+  UpdateQuickMemoMenu(*FPopup, FModel, ClipboardOffersText());
+  return FPopup;
+}
+
+// --- keys and messages
+
+void TQuickCustomMemo::KeyDown(uint16_t& Key, TShiftState Shift) {
+  FModel.KeyDown(Key, MemoShift(Shift));
+  TVectorPanel::KeyDown(Key, Shift);
+}
+
+void TQuickCustomMemo::KeyPress(char16_t& Key) {
+  TVectorPanel::KeyPress(Key);
+  if (Key) FModel.KeyPress(Key);
+}
+
+void TQuickCustomMemo::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case WM_GETDLGCODE:
+      Message.Result = FModel.GetDlgCode();
+      return;
+    case CN_KEYDOWN:
+      if ((Message.WParam == VK_RETURN || Message.WParam == VK_ESCAPE) &&
+          FModel.DialogKey(static_cast<uint16_t>(Message.WParam), MemoShift(KeyboardStateToShiftState()))) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    case WM_UNDO:
+    case EM_UNDO:
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+      if (FModel.EditMessage(Message.Msg)) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    case WM_APPCOMMAND:
+      if (FModel.AppCommand(appcmd::FromLParam(Message.LParam))) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    case CM_FONTCHANGED:
+    case CM_PARENTFONTCHANGED:
+      TVectorPanel::WndProc(Message);
+      UpdateBaseline();
+      UpdateMetrics();
+      FModel.TakeEdit();
+      LayoutText(nullptr);
+      return;
+    case CM_COLORCHANGED:
+    case CM_PARENTCOLORCHANGED:
+      TVectorPanel::WndProc(Message);
+      UpdateFocusColor();
+      return;
+    default:
+      break;
+  }
+  TVectorPanel::WndProc(Message);
+}
+
+}  // namespace rz

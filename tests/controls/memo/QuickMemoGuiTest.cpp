@@ -1,0 +1,328 @@
+// The memo control under Wine with real messages: typing, keys through the platform's keyboard
+// path (shortcuts with current states), the mouse, the wheel, the real clipboard, a page of
+// 1 Mi code units, and pixels of the selection's opacities, the caret's blink phases and the
+// read-only look; pictures for the gallery at 100 % and 200 %.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "controls/framework/QuickControls.h"
+#include "controls/memo/QuickMemo.h"
+#include "controls/memo/QuickMemoPlatform.h"
+#include "platform/Strings.h"
+
+namespace rz {
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+void Keys(std::initializer_list<int> Down) {
+  BYTE k[256] = {};
+  for (int v : Down) k[v] = 0x80;
+  SetKeyboardState(k);
+}
+
+std::u16string WinPath(std::string p) {
+  for (auto& c : p)
+    if (c == '/') c = '\\';
+  return Utf8ToUtf16("Z:" + p);
+}
+
+// A memo whose blink clock stands still unless a test moves it.
+class TTestMemo : public TQuickMemo {
+ public:
+  using TQuickMemo::TQuickMemo;
+  uint32_t Now = 100000;
+  uint32_t TickCount() override { return Now; }
+};
+
+// A plain root window holding one memo, shown on the screen.
+class TRoot : public TQuickCustomControl {
+ public:
+  using TQuickCustomControl::TQuickCustomControl;
+  void Paint() override {
+    if (QCanvas()->DIB) QCanvas()->DIB->FillRect(TRect{0, 0, Width(), Height()}, 0xFFFFFFFF, 256);
+  }
+};
+
+struct Fixture {
+  TForm* form = nullptr;
+  TRoot* root = nullptr;
+  TTestMemo* memo = nullptr;
+  Fixture(int W = 240, int H = 120, float FontHeight = 16) {
+    static bool fonts = [] {
+      SetFontFolders({FontFolders().empty() ? u"" : FontFolders().front(),
+                      WinPath(std::string(RZ_BINARY_DIR) + "/dist/Artwork/Fonts/")});
+      return true;
+    }();
+    (void)fonts;
+    form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(40, 40, W + 20, H + 20);
+    root = new TRoot(form);
+    root->SetParent(form);
+    root->SetBounds(0, 0, W + 20, H + 20);
+    SetPaintRoot(root, true);
+    memo = new TTestMemo(form);
+    memo->SetColor(0x00FFFFFF);
+    memo->QuickFont()->SetName("P_Normal");
+    memo->QuickFont()->SetHeight(FontHeight);
+    memo->QuickFont()->SetColor(0x00202020);
+    memo->SetParent(root);
+    memo->SetBounds(10, 10, W, H);
+    form->Show();
+    Pump();
+  }
+  ~Fixture() {
+    Free(form);
+    Pump();
+  }
+  HWND H() { return memo->Handle(); }
+  void Char(char16_t C) { SendMessageW(H(), WM_CHAR, C, 1); }
+  // Spaces come as the key (the memo types them from the key-down), the rest as characters.
+  void Type(const std::u16string& S) {
+    for (char16_t c : S) {
+      if (c == u' ') Key(VK_SPACE);
+      else Char(c);
+    }
+  }
+  // A key through the platform's path: menu shortcuts, dialog keys, then the memo's own.
+  void Key(int VK, std::initializer_list<int> Mods = {}) {
+    Keys(Mods);
+    SendMessageW(H(), WM_KEYDOWN, VK, 1);
+    Keys({});
+  }
+  void Click(int X, int Y, WPARAM Flags = MK_LBUTTON, UINT Msg = WM_LBUTTONDOWN) {
+    SendMessageW(H(), Msg, Flags, MAKELPARAM(X, Y));
+    SendMessageW(H(), WM_LBUTTONUP, 0, MAKELPARAM(X, Y));
+  }
+  std::unique_ptr<TDIB> Picture() {
+    auto s = std::make_unique<TDIB>(memo->Width(), memo->Height(), 32, false);
+    s->FillRect(TRect{0, 0, s->Width(), s->Height()}, 0xFFFFFFFF, 256);
+    PaintControlTo(memo, *s, 0, 0);
+    return s;
+  }
+  TPoint At(int32_t Index) {
+    const TQuickMemoCharPos p = memo->Layout().GetCharPos(Index);
+    return {static_cast<int32_t>(p.Left) + 1, static_cast<int32_t>(p.Top) + memo->LineHeight() / 2};
+  }
+};
+
+uint8_t Green(uint32_t Px) { return static_cast<uint8_t>(Px >> 8); }
+
+TEST(QuickMemoGui, TypingAndKeysThroughThePlatform) {
+  Fixture f;
+  f.memo->SetFocus();
+  Pump();
+  ASSERT_TRUE(f.memo->Focused());
+  f.Type(u"hello world");
+  EXPECT_EQ(f.memo->Text(), u"hello world");
+  f.Key(VK_RETURN);
+  f.Type(u"x\xd83d\xde00");
+  EXPECT_EQ(f.memo->Text(), u"hello world\rx\xd83d\xde00");
+  f.Key(VK_BACK);  // the emoji goes whole
+  EXPECT_EQ(f.memo->Text(), u"hello world\rx");
+  f.Key(VK_HOME);
+  f.Key(VK_UP);
+  EXPECT_EQ(f.memo->Model().Caret(), 0);
+  // Ctrl+Delete without a selection: Clear is disabled, the word goes.
+  f.Key(VK_DELETE, {VK_CONTROL});
+  EXPECT_EQ(f.memo->Text(), u"world\rx");
+  // Ctrl+A then Ctrl+Delete: Clear takes the key.
+  f.Key('A', {VK_CONTROL});
+  f.Key(VK_DELETE, {VK_CONTROL});
+  EXPECT_EQ(f.memo->Text(), u"");
+  f.Key('Z', {VK_CONTROL});
+  EXPECT_EQ(f.memo->Text(), u"world\rx");
+}
+
+TEST(QuickMemoGui, ClipboardCommandsAndTheMenusStates) {
+  Fixture f;
+  f.memo->SetText(u"one\rtwo");
+  f.memo->SetFocus();
+  Pump();
+  // A right click without a selection opens the menu with Copy disabled ...
+  SendMessageW(f.H(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(f.H()), MAKELPARAM(60, 60));
+  TPopupMenu* m = f.memo->GetPopupMenu();
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->Items()->Items(3)->Enabled());
+  // ... and a later selection copies with Ctrl+C all the same.
+  f.Key('A', {VK_CONTROL});
+  f.Key('C', {VK_CONTROL});
+  std::u16string t;
+  ASSERT_TRUE(ReadClipboardText(f.H(), t));
+  EXPECT_EQ(t, u"one\r\ntwo");
+  f.Key(VK_END);
+  f.Key('V', {VK_CONTROL});
+  EXPECT_EQ(f.memo->Text(), u"one\rtwoone\rtwo");
+  // A view-only memo has no menu of its own.
+  f.memo->SetAccessMode(qmViewOnly);
+  EXPECT_EQ(f.memo->GetPopupMenu(), nullptr);
+  EXPECT_FALSE(f.memo->TabStop());
+  EXPECT_EQ(f.memo->Cursor(), crDefault);
+}
+
+TEST(QuickMemoGui, MouseSelection) {
+  Fixture f;
+  f.memo->SetText(u"alpha beta gamma");
+  f.memo->SetFocus();
+  Pump();
+  const TPoint b = f.At(7);  // inside "beta"
+  f.Click(b.X, b.Y);
+  EXPECT_EQ(f.memo->Model().Caret(), 7);
+  const TPoint g = f.At(12);
+  f.Click(g.X, g.Y, MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(f.memo->Model().SelStart(), 7);
+  EXPECT_EQ(f.memo->Model().SelEnd(), 12);
+  // A double click selects the word (and the gap after it).
+  SendMessageW(f.H(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(b.X, b.Y));
+  SendMessageW(f.H(), WM_LBUTTONUP, 0, MAKELPARAM(b.X, b.Y));
+  EXPECT_EQ(f.memo->Model().GetSelText(), u"beta ");
+  // A click in the top margin lands on the first line.
+  f.Click(g.X, 0);
+  EXPECT_LE(f.memo->Model().Caret(), 13);
+}
+
+TEST(QuickMemoGui, AWholePageScrollsWithTheWheelAndSavesBackUnchanged) {
+  Fixture f;
+  std::u16string page;
+  page.reserve(size_t{1} << 20);
+  for (size_t i = 0; page.size() < (size_t{1} << 20); ++i) {
+    page += u"word";
+    page += static_cast<char16_t>(u'a' + i % 26);
+    page += i % 40 == 39 ? u'\r' : u' ';
+  }
+  page.resize(size_t{1} << 20);
+  f.memo->SetText(page);
+  ASSERT_GT(f.memo->VMax(), 100000);
+  TScrollerModel* v = f.memo->Scroller(TCustomVectorPanel::kV);
+  ASSERT_NE(v, nullptr);
+  POINT sp{50, 50};
+  ClientToScreen(f.H(), &sp);
+  int turns = 0;
+  while (v->Position() < v->MoveMax() && turns < 20000) {
+    SendMessageW(f.H(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120 * 50)), MAKELPARAM(sp.x, sp.y));
+    f.memo->StopSmoothing();
+    ++turns;
+  }
+  EXPECT_EQ(v->Position(), v->MoveMax());
+  EXPECT_EQ(f.memo->VPos(), f.memo->MovableMax(TCustomVectorPanel::kV));
+  EXPECT_EQ(f.memo->Text(), page);
+}
+
+TEST(QuickMemoGui, SelectionOpacities) {
+  Fixture f;
+  f.memo->SetSelColor(0x80FF0000);  // red at alpha 128: opacity 129
+  f.memo->SetText(u"MMMMMMMM");
+  f.memo->SetFocus();
+  Pump();
+  f.memo->Model().SetSelection(0, 8);
+  const TPoint p = f.At(2);
+  auto pic = f.Picture();
+  const uint32_t px = *pic->Pixel32(p.X, p.Y - 4);  // selection, away from the glyph strokes
+  // White under red at 129/256: green and blue fall to about 127, red stays.
+  EXPECT_NEAR(Green(px), 255 - 255 * 129 / 256, 2);
+  EXPECT_EQ((px >> 16) & 0xFF, 255u);
+  // Editable but not focused: a third.
+  f.memo->Model().SetSelection(0, 8);
+  Unfocus(f.memo);
+  Pump();
+  pic = f.Picture();
+  EXPECT_NEAR(Green(*pic->Pixel32(p.X, p.Y - 4)), 255 - 255 * 43 / 256, 2);
+  // Read-only: two thirds.
+  f.memo->SetAccessMode(qmReadOnly);
+  f.memo->Model().SetSelection(0, 8);
+  pic = f.Picture();
+  EXPECT_NEAR(Green(*pic->Pixel32(p.X, p.Y - 4)), 255 - 255 * 86 / 256, 2);
+}
+
+// The caret's pixels at its blink phases, and none in a read-only memo.
+TEST(QuickMemoGui, CaretBlinkPhasesAndTheReadOnlyLook) {
+  Fixture f;
+  f.memo->SetText(u"ab");
+  f.memo->SetFocus();
+  Pump();
+  f.memo->SetCaret(1);
+  const TQuickMemoCharPos c = f.memo->Layout().GetCharPos(1);
+  const int x = static_cast<int>(std::lround(c.Left)), y = static_cast<int>(c.Top) + 2;
+  struct Phase { uint32_t Since; int32_t Alpha; } phases[] = {{0, 256}, {300, 128}, {500, 0}, {900, 256}};
+  const uint32_t start = f.memo->Now;
+  f.memo->Model().ResetBlink();
+  for (const auto& ph : phases) {
+    f.memo->Now = start + ph.Since;
+    f.memo->BlinkCaret();
+    EXPECT_EQ(f.memo->CaretAlpha(), ph.Alpha) << ph.Since;
+    auto pic = f.Picture();
+    const uint8_t g = Green(*pic->Pixel32(x, y));
+    // The caret is the font colour (0x20) at the blink's opacity over white.
+    EXPECT_NEAR(g, 255 - (255 - 0x20) * ph.Alpha / 256, 3) << ph.Since;
+  }
+  EXPECT_TRUE(f.memo->SystemCaretShown());
+  f.memo->SetAccessMode(qmReadOnly);
+  Pump();
+  EXPECT_FALSE(f.memo->Focused());  // a mode change takes the focus
+  EXPECT_EQ(f.memo->Model().CaretX(), TQuickMemoModel::kNoCaret);
+  auto pic = f.Picture();
+  EXPECT_EQ(Green(*pic->Pixel32(x, y)), 255);
+}
+
+TEST(QuickMemoGui, ZoomKeepsTheCharacterAndStopsAtItsLimits) {
+  Fixture f(240, 120, 12);
+  std::u16string t;
+  for (int i = 0; i < 60; ++i) t += u"line " + Utf8ToUtf16(std::to_string(i)) + u"\r";
+  f.memo->SetText(t);
+  f.memo->SetFocus();
+  Pump();
+  f.memo->RunCommand(mcZoomIn);
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 13.0f);
+  for (int i = 0; i < 40; ++i) f.memo->RunCommand(mcZoomIn);
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 32.0f);
+  // Zoom at the bottom: the position stays within the movable range (no blank band).
+  f.memo->SetCaret(-2);
+  f.memo->StopSmoothing();
+  f.memo->RunCommand(mcZoomOut);
+  EXPECT_LE(f.memo->VPos(), f.memo->MovableMax(TCustomVectorPanel::kV));
+  // Read-only without a caret: anchored at the view's top-left, no crash.
+  f.memo->SetAccessMode(qmReadOnly);
+  f.memo->RunCommand(mcZoomOut);
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 30.0f);
+}
+
+TEST(QuickMemoGallery, MemoAt100And200Percent) {
+  const auto dir = std::filesystem::path(RZ_SOURCE_DIR) / "out" / "gallery";
+  std::filesystem::create_directories(dir);
+  for (int scale : {1, 2}) {
+    TDispMetrics m;
+    m.SetPPI(96 * scale, 96 * scale);
+    Fixture f(300 * scale, 150 * scale, 15.0f * scale);
+    SetMetrics(f.memo, &m);
+    f.memo->Model().SetMargin({4 * scale, 1 * scale});
+    f.memo->SetSelColor(0xFF80C0FF);
+    f.memo->SetText(
+        u"Verse two: slower, let the pads breathe.\rBridge at bar 33 \u2014 try the Rhodes an octave up, "
+        u"then back to the strings for the last chorus.\r\rMix notes: kick too loud under the bass; "
+        u"vocal delay 3/16.");
+    f.memo->SetFocus();
+    Pump();
+    f.memo->Model().SetSelection(41, 57);
+    f.memo->SetCaret(57);
+    f.memo->Model().ResetBlink();
+    f.memo->BlinkCaret();
+    auto pic = f.Picture();
+    pic->SaveToPngFile(dir / ("memo_" + std::to_string(scale * 100) + ".png"));
+  }
+}
+
+}  // namespace
+}  // namespace rz
