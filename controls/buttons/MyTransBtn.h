@@ -89,8 +89,14 @@ class TCustomQuickBtn : public TCustomSelector, protected IQuickBtnHost {
   TDIBmp* Glyph();
   // Copies the picture into the current strip (nothing without one).
   void SetGlyph(const TDIB* Value);
-  TDIBmp* GlyphIfAny() const { return FGlyph; }
-  TDIBmp* SharedGlyph() const { return FSharedGlyph; }
+  TDIBmp* GlyphIfAny() const {
+    SyncSharedStrip();
+    return FGlyph;
+  }
+  TDIBmp* SharedGlyph() const {
+    SyncSharedStrip();
+    return FSharedGlyph;
+  }
   int32_t NumGlyphs() const;
   void SetNumGlyphs(int32_t V);
   TDIBmpList* BmpList() const { return FBmpList; }
@@ -196,6 +202,9 @@ class TCustomQuickBtn : public TCustomSelector, protected IQuickBtnHost {
  private:
   void FXTick();
   void ReleaseGlyph();
+  // A strip shared from another button follows that button's current strip (it may have let
+  // go of the one shared first).
+  void SyncSharedStrip() const;
   void ShareStrip(TDIBmp* Strip);
   void FollowSourceChain();
   void ApplyAutoMargins();
@@ -214,8 +223,8 @@ class TCustomQuickBtn : public TCustomSelector, protected IQuickBtnHost {
   TPopupAlign FPopupAlign = Popup_Right;
   TMouseButton FPopupButton = mbRight;
   TBevelColors FBevelColors;
-  TDIBmp* FGlyph = nullptr;
-  TDIBmp* FSharedGlyph = nullptr;
+  mutable TDIBmp* FGlyph = nullptr;
+  mutable TDIBmp* FSharedGlyph = nullptr;
   std::unique_ptr<TDIBmp> FOwnGlyph;
   TDIBmpList* FBmpList = nullptr;
   TCustomQuickBtn* FSourceButton = nullptr;

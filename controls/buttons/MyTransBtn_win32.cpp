@@ -217,6 +217,7 @@ void DrawGlyphThunk(void* Self, TDIB&, const TRect& D) { static_cast<TCustomQuic
 }  // namespace
 
 void TCustomQuickBtn::FillLook(TBtnLook& L) {
+  SyncSharedStrip();
   LookFromModel(L, FModel);
   L.Enabled = Enabled();
   L.Style = FStyle;
@@ -285,7 +286,16 @@ void TCustomQuickBtn::Paint() {
 
 void TCustomQuickBtn::GlyphChanged(void* Self, TDIB&) { static_cast<TCustomQuickBtn*>(Self)->UpdateGlyphFrames(); }
 
+void TCustomQuickBtn::SyncSharedStrip() const {
+  if (FSharedFrom && FGlyph != FSharedFrom->FGlyph) FGlyph = FSharedGlyph = FSharedFrom->FGlyph;
+}
+
 TDIBmp* TCustomQuickBtn::Glyph() {
+  if (FSharedFrom) {
+    // The strip is the source button's.
+    FGlyph = FSharedGlyph = FSharedFrom->Glyph();
+    return FGlyph;
+  }
   if (!FGlyph) {
     FOwnGlyph = std::make_unique<TDIBmp>();
     FOwnGlyph->OnChange = &GlyphChanged;
@@ -296,12 +306,16 @@ TDIBmp* TCustomQuickBtn::Glyph() {
 }
 
 void TCustomQuickBtn::SetGlyph(const TDIB* Value) {
+  SyncSharedStrip();
   if (!FGlyph) return;
   FGlyph->Assign(Value);
   UpdateGlyphFrames();
 }
 
-int32_t TCustomQuickBtn::NumGlyphs() const { return FGlyph ? FGlyph->QVCount() : 1; }
+int32_t TCustomQuickBtn::NumGlyphs() const {
+  SyncSharedStrip();
+  return FGlyph ? FGlyph->QVCount() : 1;
+}
 
 void TCustomQuickBtn::SetNumGlyphs(int32_t V) {
   if (FGlyph && FGlyph == FOwnGlyph.get()) {
@@ -316,7 +330,8 @@ void TCustomQuickBtn::ReleaseGlyph() {
   FSharedGlyph = nullptr;
   FOwnGlyph.reset();
   if (FSharedFrom) {
-    FSharedFrom->RemoveFreeNotification(this);
+    // The source button keeps its notification while it is still the source.
+    if (FSharedFrom != FSourceButton) FSharedFrom->RemoveFreeNotification(this);
     FSharedFrom = nullptr;
   }
 }
@@ -330,6 +345,7 @@ void TCustomQuickBtn::UpdateGlyphFrames() {
   if (FUpdatingFrames) return;
   FUpdatingFrames = true;
   FFrames = GlyphFrameOffsets(FModel.Options);
+  SyncSharedStrip();
   if (FGlyph) {
     if (!FGlyph->Empty()) {
       const int32_t ppi = rz::Metrics(this)->PPI;
@@ -413,6 +429,7 @@ void TCustomQuickBtn::ChangeScale(int32_t M, int32_t D) {
   if (M == D) return;
   FSpacing = int32_t(MulDiv64(FSpacing, M, D));
   const int32_t ppi = rz::Metrics(this)->PPI;
+  SyncSharedStrip();
   if (FBmpList) {
     FBmpList->SetPixelsPerInch(ppi, 1);
     SetBmpList(FBmpList);

@@ -340,13 +340,20 @@ TEST_F(BtnFixture, GlyphStripsSharedAndScaled) {
   EXPECT_EQ(user->GlyphIfAny(), src->GlyphIfAny());
   EXPECT_EQ(user->SharedGlyph(), src->GlyphIfAny());
   EXPECT_EQ(user->GlyphWidth(), 16);
+  // The source takes a bitmap list's strip and frees its own: the sharer follows, never keeping
+  // the freed one.
+  TDIBmpList list;
+  list.SetGlyph(&strip);
+  list.Glyph().SetQVCount(3);
+  src->SetBmpList(&list);
+  EXPECT_EQ(user->GlyphIfAny(), &list.Glyph());
+  TDIB target(16, 16, 32);
+  PaintControlTo(user, target, 0, 0);
+  src->SetBmpList(nullptr);
   delete src;  // the sharing button lets go of the strip
   EXPECT_EQ(user->GlyphIfAny(), nullptr);
   EXPECT_EQ(user->SourceButton(), nullptr);
   // A bitmap list's strip.
-  TDIBmpList list;
-  list.SetGlyph(&strip);
-  list.Glyph().SetQVCount(3);
   user->SetBmpList(&list);
   EXPECT_EQ(user->GlyphIfAny(), &list.Glyph());
   EXPECT_EQ(user->GlyphWidth(), 16);
