@@ -244,7 +244,8 @@ class TScreen : public TComponent {
 
   // --- cursors: the platform's standard ones under the crXxx numbers, others registered
   HCURSOR Cursors(TCursor Index);
-  // Adds or replaces a cursor; the screen owns it from then on (destroyed when replaced).
+  // Adds or replaces a cursor; the screen owns it from then on (destroyed when replaced). A null
+  // handle removes the entry, so a standard number shows the platform's cursor again.
   void SetCursors(TCursor Index, HCURSOR Handle);
   // The cursor forced on the whole screen; crDefault lets each control show its own.
   TCursor Cursor() const { return FCursor; }

@@ -672,14 +672,19 @@ HCURSOR TScreen::Cursors(TCursor Index) {
 }
 
 void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
-  for (auto& c : FCursors)
-    if (c.Index == Index) {
-      if (c.Owned && c.Handle && c.Handle != Handle) DestroyCursor(c.Handle);
-      c.Handle = Handle;
-      c.Owned = true;
+  for (size_t i = 0; i < FCursors.size(); ++i) {
+    CursorRec& c = FCursors[i];
+    if (c.Index != Index) continue;
+    if (c.Owned && c.Handle && c.Handle != Handle) DestroyCursor(c.Handle);
+    if (!Handle) {
+      FCursors.erase(FCursors.begin() + std::ptrdiff_t(i));
       return;
     }
-  FCursors.push_back({Index, Handle, true});
+    c.Handle = Handle;
+    c.Owned = true;
+    return;
+  }
+  if (Handle) FCursors.push_back({Index, Handle, true});
 }
 
 void TScreen::SetCursor(TCursor V) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "controls/framework/QuickCursors.h"
 #include "controls/framework/QuickTimers.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
@@ -35,6 +36,13 @@ TSettingsHooks& Hooks() {
 
 void PopupBlendingChanged() {
   if (Hooks().PopupBlendingChanged) Hooks().PopupBlendingChanged();
+}
+
+void RebuildCursors() {
+  if (Hooks().RebuildCursors)
+    Hooks().RebuildCursors();
+  else
+    BuildCursors();
 }
 
 }  // namespace
@@ -155,7 +163,7 @@ void InitDispMetrics() {
   }
   ReadUISettings();
   FontLibraryLoaded();  // the font unit starts before the cursors are drawn
-  if (Hooks().RebuildCursors) Hooks().RebuildCursors();
+  RebuildCursors();
 }
 
 void FinalizeDispMetrics() {
@@ -186,7 +194,7 @@ void SetMenuTransparency(bool Value) {
 void SetInputDeviceType(int32_t Value, int32_t NoCursorRebuild) {
   if (Value != InputDeviceType) {
     InputDeviceType = Value;
-    if (!(NoCursorRebuild & 1) && Hooks().RebuildCursors) Hooks().RebuildCursors();
+    if (!(NoCursorRebuild & 1)) RebuildCursors();
   }
   if (Hooks().PopupSizesChanged) Hooks().PopupSizesChanged();
 }

@@ -58,7 +58,7 @@ TDispPlatform& DispPlatform();
 void SetDispPlatform(TDispPlatform* Platform);
 
 // Hooks of the units that react to settings (null until they start). The popup menu unit sets
-// the first three, the cursor unit the fourth.
+// the first three; RebuildCursors replaces BuildCursors of QuickCursors (tests).
 struct TSettingsHooks {
   void (*PopupBlendingChanged)() = nullptr;       // FancyAnimations or MenuTransparency changed
   void (*PopupPadding)(int32_t Side) = nullptr;   // all four sides of the shared padding
