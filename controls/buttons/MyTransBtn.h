@@ -245,4 +245,8 @@ class TQuickBtn : public TCustomQuickBtn {
   void SetDown(bool Value) override;
 };
 
+// Makes TCustomQuickBtn and TQuickBtn findable by name for form resources (a static link keeps
+// only what is referenced); the plug-in calls it at start-up.
+void RegisterButtonClasses();
+
 }  // namespace rz

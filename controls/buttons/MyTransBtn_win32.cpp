@@ -637,6 +637,11 @@ void TCustomQuickBtn::ShowPopup(TPopupMenu* Menu, TPoint P, TMouseButton) {
 
 // ---------------------------------------------------------------- published
 
+void RegisterButtonClasses() {
+  TCustomQuickBtn::StaticClass();
+  TQuickBtn::StaticClass();
+}
+
 RZ_IMPLEMENT_CLASS(TCustomQuickBtn, TCustomSelector) {}
 
 RZ_IMPLEMENT_CLASS(TQuickBtn, TCustomQuickBtn) {

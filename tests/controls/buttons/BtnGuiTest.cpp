@@ -451,6 +451,8 @@ TEST_F(BtnFixture, ReadFromAFormResource) {
   end
 end
 )";
+  RegisterButtonClasses();
+  EXPECT_NE(FindClass("TQuickBtn"), nullptr);
   auto* f = new TForm(nullptr);
   ReadComponentResText(text, "BtnForm", f);
   auto* t = dynamic_cast<TQuickBtn*>(f->FindComponent(u"Toggle"));
