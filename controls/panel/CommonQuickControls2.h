@@ -1,49 +1,32 @@
 // The vector panel and scroll box: a windowed quick control that paints its background, a frame
 // with a focus glow, and scrolls a virtual content area (content point (x, y) shows at client
-// point (x - HPos, y - VPos)). Each axis with an extent (HMax, VMax >= 0) has a scroller value
-// model (smoothing, inertia, elasticity) placed and ranged by the rules of VectorPanelGeometry.
+// point (x - HPos, y - VPos)). Each axis with an extent (HMax, VMax >= 0) has a scroll bar of
+// its own (TQuickScrollBoxScroller, with smoothing, inertia and elasticity), placed and ranged
+// by the rules of VectorPanelGeometry.
 //
-// Not yet here: the scroll bars as scroller controls of their own (the panel moves its content
-// through the value models and draws no bars until the scroller control exists), the caption
-// strip and collapsing, the form sizer, automatic extents.
+// Not yet here: the caption strip and collapsing, the form sizer, automatic extents, dropped
+// files' routing beyond the base, touch gestures.
 //
 // User-interface thread only.
 #pragma once
 
 #include <memory>
 
+#include "graphics/BtnFrames.h"
+
 #include "controls/framework/QuickControls.h"
 #include "controls/panel/VectorPanelGeometry.h"
-#include "controls/scrollers/ScrollerModel.h"
+#include "controls/scrollers/Numb.h"
 
 namespace rz {
 
 enum TVectorPanelStyle { psDefault, psSober, psSoberFocus, psNoPaint, psPaintBg };
-enum TQuickScrollerStyle { ssDefault, ssSimple, ssSimpleOpaque, ssSimpleTransparent, ssSober, ssSoberOpaque,
-                           ssArrowEnds, ssRoundedEnds };
-
-class TCustomVectorPanel;
-
-// One scrolled axis: its value model and the clock subscriptions the model asks for.
-class TPanelAxis : public TObject, public TScrollerHost {
+// A panel's scroll bar: a numeric bar without a context menu of its own.
+class TQuickScrollBoxScroller : public TNumBar {
+  RZ_DECLARE_CLASS(TQuickScrollBoxScroller)
  public:
-  TPanelAxis(TCustomVectorPanel& Panel, int Axis);
-  ~TPanelAxis() override;
-  TScrollerModel Model{*this};
-  TPanelBar Bar;
-
-  uint32_t NowMs() override;
-  int32_t ClockSubscribe(TScrollerTick Which) override;
-  void ClockUnsubscribe(TScrollerTick Which) override;
-  int32_t ClockInterval() override;
-  const TDispMetrics& Metrics() override;
-  void Changed() override;
-  void SmoothTick();
-  void InertiaTick();
-
- private:
-  TCustomVectorPanel& FPanel;
-  int FAxis;
+  explicit TQuickScrollBoxScroller(TComponent* AOwner);
+  void WndProc(TMessage& Message) override;
 };
 
 class TCustomVectorPanel : public TExtraQuickCustomControl {
@@ -97,8 +80,13 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   bool CanScroll(int Axis) const;
   void StopSmoothing();
   void StopInertia();
-  // The axis's value model, or null without an extent.
-  TScrollerModel* Scroller(int Axis) const { return FAxis[Axis] ? &FAxis[Axis]->Model : nullptr; }
+  // The axis's scroll bar and its value model, or null without an extent.
+  TQuickScrollBoxScroller* Bar(int Axis) const { return FBar[Axis]; }
+  TScrollerModel* Scroller(int Axis) const { return FBar[Axis] ? &FBar[Axis]->Model() : nullptr; }
+  TColor ScrollerColor() const { return FScrollerColor; }
+  void SetScrollerColor(TColor V);
+  uint8_t ScrollerBtnStyle() const { return FScrollerBtnStyle; }
+  void SetScrollerBtnStyle(uint8_t V);
   // The furthest position of the axis (its movable maximum), 0 without a scroller.
   int32_t MovableMax(int Axis) const;
 
@@ -121,12 +109,16 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   TPanelBarsInput BarsInput() const;
 
  private:
-  friend class TPanelAxis;
   void SetMax(int Axis, int32_t V);
+  void BarChanged(TObject* Sender);
+  void Restyle(int Axis);
   void SetPos(int Axis, int32_t V);
   void UpdateGlowMargin();
 
-  std::unique_ptr<TPanelAxis> FAxis[2];
+  TQuickScrollBoxScroller* FBar[2] = {nullptr, nullptr};
+  TPanelBar FBarPlace[2];
+  TColor FScrollerColor = clWindow;
+  uint8_t FScrollerBtnStyle = FS_VectorTransparent;
   int32_t FMax[2] = {-1, -1};
   int32_t FPos[2] = {0, 0};
   int32_t FScrollerSize[2] = {17, 17};

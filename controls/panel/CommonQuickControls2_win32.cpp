@@ -13,36 +13,16 @@
 
 namespace rz {
 
-// --- one axis
+// --- the scroll bars
 
-TPanelAxis::TPanelAxis(TCustomVectorPanel& Panel, int Axis) : FPanel(Panel), FAxis(Axis) {
-  Model.SetSmoothingTime(350);
-  Model.SetMoveSpeed(2);
+RZ_IMPLEMENT_CLASS(TQuickScrollBoxScroller, TNumBar) {}
+
+TQuickScrollBoxScroller::TQuickScrollBoxScroller(TComponent* AOwner) : TNumBar(AOwner) {}
+
+void TQuickScrollBoxScroller::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_CONTEXTMENU) return;  // scroll bars show no context menu
+  TNumBar::WndProc(Message);
 }
-
-TPanelAxis::~TPanelAxis() {
-  AnimUnsubscribe<&TPanelAxis::SmoothTick>(this);
-  AnimUnsubscribe<&TPanelAxis::InertiaTick>(this);
-}
-
-uint32_t TPanelAxis::NowMs() { return GetTickCount(); }
-
-int32_t TPanelAxis::ClockSubscribe(TScrollerTick Which) {
-  const bool ok = Which == TScrollerTick::Smooth ? AnimSubscribe<&TPanelAxis::SmoothTick>(this, false)
-                                                 : AnimSubscribe<&TPanelAxis::InertiaTick>(this, false);
-  return ok ? 1 : 0;
-}
-
-void TPanelAxis::ClockUnsubscribe(TScrollerTick Which) {
-  if (Which == TScrollerTick::Smooth) AnimUnsubscribe<&TPanelAxis::SmoothTick>(this);
-  else AnimUnsubscribe<&TPanelAxis::InertiaTick>(this);
-}
-
-int32_t TPanelAxis::ClockInterval() { return std::max(1, AnimInterval); }
-const TDispMetrics& TPanelAxis::Metrics() { return FPanel.PanelMetrics(); }
-void TPanelAxis::Changed() { FPanel.ScrollChanged(FAxis); }
-void TPanelAxis::SmoothTick() { Model.SmoothTick(std::max(1, AnimTickCount())); }
-void TPanelAxis::InertiaTick() { Model.InertiaTick(std::max(1, AnimElapsed())); }
 
 // --- the panel
 
@@ -52,6 +32,7 @@ RZ_IMPLEMENT_CLASS(TVectorPanel, TCustomVectorPanel) {}
 TCustomVectorPanel::TCustomVectorPanel(TComponent* AOwner) : TExtraQuickCustomControl(AOwner) {
   FControlStyle |= csAcceptsControls;
   SetPaintFlags(FPaintFlags | qcNoCanvasDC | qcBuffered);
+  FScrollerColor = FColor;
   UpdateGlowMargin();
 }
 
@@ -123,37 +104,88 @@ void TCustomVectorPanel::SetScrollerStyle(TQuickScrollerStyle V) {
   InvalidateViewport();
 }
 
-// HMax and VMax: a negative value frees the axis's scroller, 0 or more updates it or makes it.
+// HMax and VMax: a negative value frees the axis's scroll bar, 0 or more updates it or makes it.
 void TCustomVectorPanel::SetMax(int Axis, int32_t V) {
-  if (V == FMax[Axis] && (V < 0) == !FAxis[Axis]) return;
+  if (V == FMax[Axis] && (V < 0) == !FBar[Axis]) return;
   FMax[Axis] = V;
-  switch (PanelBarAction(V, FAxis[Axis] != nullptr)) {
-    case TPanelBarAction::Free:
-      FAxis[Axis]->Model.SetPosition(0);
-      FAxis[Axis]->Model.StopSmoothing(false);
-      FAxis[Axis].reset();
+  switch (PanelBarAction(V, FBar[Axis] != nullptr)) {
+    case TPanelBarAction::Free: {
+      TQuickScrollBoxScroller* bar = FBar[Axis];
+      FBar[Axis] = nullptr;
+      bar->SetPosition(0);
+      bar->StopSmoothing(false);
+      ::rz::Free(bar);
       if (FPos[Axis] != 0) {
         const int32_t d = FPos[Axis];
         FPos[Axis] = 0;
-        Scrolled(Axis == kH ? d : 0, Axis == kV ? d : 0);
         InvalidateViewport();
+        Scrolled(Axis == kH ? d : 0, Axis == kV ? d : 0);
       }
       break;
+    }
     case TPanelBarAction::Update:
-      FAxis[Axis]->Model.SetRange(0, V);
+      FBar[Axis]->SetRange(0, V);
       break;
     case TPanelBarAction::Create: {
-      auto a = std::make_unique<TPanelAxis>(*this, Axis);
-      a->Model.SetOptions((a->Model.Options() & ~nbHideArrows) | nb1To1KnobWidth);
-      a->Model.SetRange(0, V);
-      a->Model.SetPosition(FPos[Axis]);
-      FAxis[Axis] = std::move(a);
+      auto* bar = new TQuickScrollBoxScroller(this);
+      bar->SetNoScroll(true);
+      bar->SetOptions((bar->Options() & ~nbHideArrows) | nb1To1KnobWidth);
+      bar->SetSmoothingTime(350);
+      bar->SetMoveSpeed(2);
+      if (Transparent()) bar->SetTransparent(true);
+      if (Axis == kV) bar->SetOrientation(trVertical);
+      bar->SetVisible(false);
+      bar->SetParent(this);
+      bar->BringToFront();
+      bar->SetRange(0, V);
+      bar->SetPosition(FPos[Axis]);
+      FBar[Axis] = bar;
+      Restyle(Axis);
+      bar->OnChange = TNotifyEvent(this, &TCustomVectorPanel::BarChanged);
       break;
     }
     case TPanelBarAction::None:
       break;
   }
   AdjustScrollers();
+  for (int a = 0; a < 2; ++a)
+    if (FBar[a]) FBar[a]->SetLinkedScroller(FBar[1 - a] && FBar[1 - a]->Visible() ? FBar[1 - a] : nullptr);
+}
+
+void TCustomVectorPanel::Restyle(int Axis) {
+  TQuickScrollBoxScroller* bar = FBar[Axis];
+  if (!bar) return;
+  const int32_t other = FScrollerSize[1 - Axis];
+  bar->SetArrowsWidth(other > 0 ? std::max(4, other) : FScrollerSize[Axis]);
+  bar->SetBtnStyle(FScrollerBtnStyle);
+  bar->SetStyle(FScrollerStyle);
+  const bool flat2 = FScrollerBtnStyle == FS_GolFlat2;
+  bar->SetOptions(flat2 ? bar->Options() | nbNotPressed : bar->Options() & ~nbNotPressed);
+  TColor c = FScrollerColor;
+  if (flat2) {
+    const uint32_t u = static_cast<uint32_t>(c < 0 ? static_cast<TColor>(GetSysColor(c & 0xFF)) : c);
+    const int64_t l = 19595 * (u & 0xFF) + 38470 * ((u >> 8) & 0xFF) + 7471 * ((u >> 16) & 0xFF);
+    c = static_cast<TColor>(Shade(u, static_cast<int32_t>(MulDiv64(l, 192, int64_t{1} << 24))) & 0xFFFFFF);
+  }
+  bar->SetColor(c);
+}
+
+void TCustomVectorPanel::SetScrollerColor(TColor V) {
+  FScrollerColor = V;
+  Restyle(kH);
+  Restyle(kV);
+}
+
+void TCustomVectorPanel::SetScrollerBtnStyle(uint8_t V) {
+  FScrollerBtnStyle = V;
+  Restyle(kH);
+  Restyle(kV);
+  AdjustScrollers();
+}
+
+void TCustomVectorPanel::BarChanged(TObject* Sender) {
+  for (int a = 0; a < 2; ++a)
+    if (Sender == FBar[a]) ScrollChanged(a);
 }
 
 void TCustomVectorPanel::SetPos(int Axis, int32_t V) {
@@ -171,8 +203,9 @@ TPanelBarsInput TCustomVectorPanel::BarsInput() const {
   in.LineWidth = PanelMetrics().LineWidth;
   in.HScrollerSize = FScrollerSize[kH];
   in.VScrollerSize = FScrollerSize[kV];
-  in.HasH = FAxis[kH] != nullptr;
-  in.HasV = FAxis[kV] != nullptr;
+  in.HasH = FBar[kH] != nullptr;
+  in.HasV = FBar[kV] != nullptr;
+  in.CoverFrame = FBorderStyle != 0 && FScrollerBtnStyle != FS_VectorTransparent && FScrollerBtnStyle != FS_Transparent;
   in.HMax = FMax[kH];
   in.VMax = FMax[kV];
   in.Reversed = (FScrollOptions & sbReversedPosition) != 0;
@@ -182,22 +215,28 @@ TPanelBarsInput TCustomVectorPanel::BarsInput() const {
 void TCustomVectorPanel::AdjustScrollers() {
   const TPanelBars bars = LayoutPanelBars(BarsInput());
   for (int a = 0; a < 2; ++a) {
-    if (!FAxis[a]) continue;
-    TPanelAxis& ax = *FAxis[a];
-    ax.Bar = a == kH ? bars.H : bars.V;
-    TNumBarOptions o = ax.Model.Options() & ~(nbElastic | nbAutoElastic | nbPages | nbEndless);
+    FBarPlace[a] = a == kH ? bars.H : bars.V;
+    TQuickScrollBoxScroller* bar = FBar[a];
+    if (!bar) continue;
+    const TPanelBar& p = FBarPlace[a];
+    TNumBarOptions o = bar->Options() & ~(nbElastic | nbAutoElastic | nbPages | nbEndless);
     if (FScrollOptions & sbElastic) o |= nbElastic | nbAutoElastic;
     if (FScrollOptions & sbPages) o |= nbPages | ((FScrollOptions & sbEndless) ? nbEndless : 0);
-    ax.Model.SetOptions(o);
-    ax.Model.SetRange(0, ax.Bar.Limit);
-    ax.Model.SetInertiaTime((FScrollOptions & sbInertia) ? 1500 : 0);
-    const int32_t length = a == kH ? ax.Bar.Bounds.Width() : ax.Bar.Bounds.Height();
+    bar->SetOptions(o);
+    bar->SetRange(0, p.Limit);
+    bar->SetBounds(p.Bounds.Left, p.Bounds.Top, p.Bounds.Width(), p.Bounds.Height());
+    bar->SetVisible(p.Visible);
+    bar->SetInertiaTime((FScrollOptions & sbInertia) ? 1500 : 0);
+    const int32_t length = a == kH ? p.Bounds.Width() : p.Bounds.Height();
+    const int32_t size = FScrollerSize[a];
     if (FScrollOptions & sbPages) {
-      ax.Model.SetLineSize(length);
-      ax.Model.SetPageSize(length);
+      const TRect cr = bar->ClientRect();
+      bar->SetLineSize(a == kH ? cr.Width() : cr.Height());
+      bar->SetPageSize(a == kH ? cr.Width() : cr.Height());
     } else {
-      ax.Model.SetLineSize(32);
-      ax.Model.SetPageSize(128);
+      bar->SetArrowsWidth(std::min(length / 2, std::max(4, size)));
+      bar->SetLineSize(32);
+      bar->SetPageSize(128);
     }
   }
 }
@@ -205,16 +244,16 @@ void TCustomVectorPanel::AdjustScrollers() {
 void TCustomVectorPanel::GetViewportRect(TRect& R) {
   const TPanelBarsInput in = BarsInput();
   TPanelBars bars;
-  if (FAxis[kH]) bars.H = FAxis[kH]->Bar;
-  if (FAxis[kV]) bars.V = FAxis[kV]->Bar;
+  if (FBar[kH]) bars.H = FBarPlace[kH];
+  if (FBar[kV]) bars.V = FBarPlace[kV];
   const bool opaque = FScrollerStyle == ssDefault || FScrollerStyle == ssSimpleOpaque || FScrollerStyle == ssSoberOpaque;
   R = PanelViewportRect(in, bars, !opaque);
 }
 
 void TCustomVectorPanel::GetContentRect(TRect& R) {
   TPanelBars bars;
-  if (FAxis[kH]) bars.H = FAxis[kH]->Bar;
-  if (FAxis[kV]) bars.V = FAxis[kV]->Bar;
+  if (FBar[kH]) bars.H = FBarPlace[kH];
+  if (FBar[kV]) bars.V = FBarPlace[kV];
   R = PanelViewportRect(BarsInput(), bars, false);
 }
 
@@ -256,14 +295,14 @@ void TCustomVectorPanel::InvalidateViewport() {
 }
 
 void TCustomVectorPanel::StopSmoothing() {
-  for (auto& a : FAxis)
-    if (a) a->Model.StopSmoothing(true);
+  for (auto* b : FBar)
+    if (b) b->StopSmoothing(true);
 }
 
 void TCustomVectorPanel::StopInertia() {
   if (!(FScrollOptions & sbInertia)) return;
-  for (auto& a : FAxis)
-    if (a) a->Model.StopInertia();
+  for (auto* b : FBar)
+    if (b) b->StopInertia();
 }
 
 void TCustomVectorPanel::ScrollChanged(int Axis) {
@@ -321,12 +360,7 @@ bool TCustomVectorPanel::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint 
   const int t = PanelWheelTarget(FMax[kH], FMax[kV], h != nullptr, h ? h->Max() : 0, v != nullptr, v ? v->Max() : 0,
                                  (Shift & ssHorizontal) != 0, (Shift & ssAlt) != 0);
   if (t == 0) return false;
-  if (t == 1 || t == 2) {
-    UINT lines = 3;
-    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-    TScrollerModel* s = Scroller(t == 1 ? kV : kH);
-    s->Wheel(WheelDelta, lines == WHEEL_PAGESCROLL ? -1 : static_cast<int32_t>(lines), t == 2);
-  }
+  if (t == 1 || t == 2) FBar[t == 1 ? kV : kH]->MouseWheelHandler(Shift, WheelDelta, MousePos);
   return true;
 }
 

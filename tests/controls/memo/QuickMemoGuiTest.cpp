@@ -208,6 +208,9 @@ TEST(QuickMemoGui, AWholePageScrollsWithTheWheelAndSavesBackUnchanged) {
   ASSERT_GT(f.memo->VMax(), 100000);
   TScrollerModel* v = f.memo->Scroller(TCustomVectorPanel::kV);
   ASSERT_NE(v, nullptr);
+  ASSERT_NE(f.memo->Bar(TCustomVectorPanel::kV), nullptr);
+  EXPECT_TRUE(f.memo->Bar(TCustomVectorPanel::kV)->Visible());
+  EXPECT_EQ(f.memo->Bar(TCustomVectorPanel::kH), nullptr);  // wrapped: no horizontal bar
   POINT sp{50, 50};
   ClientToScreen(f.H(), &sp);
   int turns = 0;
@@ -321,6 +324,18 @@ TEST(QuickMemoGallery, MemoAt100And200Percent) {
     f.memo->BlinkCaret();
     auto pic = f.Picture();
     pic->SaveToPngFile(dir / ("memo_" + std::to_string(scale * 100) + ".png"));
+    // A longer page scrolled half-way, with the notebook's floating scroll bar.
+    std::u16string t;
+    for (int i = 1; i <= 30; ++i)
+      t += u"Take " + Utf8ToUtf16(std::to_string(i)) + u": guitar doubled, keep the second half of the fill.\r";
+    f.memo->SetScrollerStyle(ssSimpleTransparent);
+    f.memo->SetText(t);
+    f.memo->Model().SetSelection(60, 75);
+    f.memo->SetVPos(f.memo->MovableMax(TCustomVectorPanel::kV) / 2);
+    f.memo->StopSmoothing();
+    Pump();
+    pic = f.Picture();
+    pic->SaveToPngFile(dir / ("memo_scrolled_" + std::to_string(scale * 100) + ".png"));
   }
 }
 
