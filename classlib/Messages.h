@@ -156,6 +156,8 @@ constexpr uint32_t CN_LAST = 0xBCFF;
 // this header (it is built below the class library); its number is kept equal here.
 constexpr uint32_t RZM_CLOCK_FIRST = 0x83F0;
 constexpr uint32_t RZM_ANIMCLOCK_TICK = 0x83F1;  // libs/fontcache AnimClock_win32: one tick
+// QuickTimers' timer window: wParam the timer, lParam the dropped ticks the message carries.
+constexpr uint32_t RZM_TIMER_TICK = 0x83F2;
 constexpr uint32_t RZM_CLOCK_LAST = 0x83FF;
 
 // The toolkit's range.

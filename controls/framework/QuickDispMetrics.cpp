@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickCursors.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/framework/TouchTools.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 #include "platform/Geometry.h"
@@ -162,6 +164,7 @@ void InitDispMetrics() {
     ApplyPPI(s, s, s, s, s);
   }
   ReadUISettings();
+  InitCommonQuickControls();  // the High Visibility preference
   FontLibraryLoaded();  // the font unit starts before the cursors are drawn
   RebuildCursors();
 }
@@ -172,6 +175,15 @@ void FinalizeDispMetrics() {
     *m = nullptr;
   }
   ScalingWarning.clear();
+}
+
+void FinalizeToolkitServices() {
+  FinalizeCommonQuickControls();
+  FinalizeTouchTools();
+  FinalizeQuickTimers();
+  ReleaseAnimClock();
+  FinalizeQuickCursors();
+  FinalizeDispMetrics();
 }
 
 void SetFancyAnimations(int32_t Value) {

@@ -73,6 +73,10 @@ TSettingsHooks& SettingsHooks();
 void InitDispMetrics();
 // The unit's end: destroys the five objects and empties ScalingWarning.
 void FinalizeDispMetrics();
+// The end of the framework's services in reverse start-up order: a running relative drag, the
+// touch engine, the repeat timer and the timer window, the animation clock, the cursors, then
+// the metrics. Call it while the font cache library is still loaded.
+void FinalizeToolkitServices();
 
 // Sets the four density-driven objects (values below 96 mean "take the default").
 void ApplyPPI(int32_t Main, int32_t Popups, int32_t Toolbars, int32_t Rounded, int32_t True);

@@ -30,6 +30,7 @@
 
 #include "classlib/Classes.h"
 #include "classlib/Events.h"
+#include "classlib/Messages.h"
 #include "libs/fontcache/QuickFontCache.h"
 
 namespace rz {
@@ -168,8 +169,8 @@ TFrameTiming QueryFrameTiming();
 
 enum TQuickTimerMode : uint8_t { QT_Normal, QT_Video };
 
-// The tick message of the timer window: wParam the timer, lParam the dropped ticks it carries.
-inline constexpr uint32_t kQuickTimerTickMessage = 0x8FFC;
+// The tick message of the timer window (classlib/Messages.h).
+inline constexpr uint32_t kQuickTimerTickMessage = RZM_TIMER_TICK;
 inline constexpr char16_t kTimerWindowClass[] = u"TTimerWindow";
 
 class TQuickBaseTimer : public TComponent {

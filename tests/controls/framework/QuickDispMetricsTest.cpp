@@ -6,7 +6,9 @@
 #include <map>
 
 #include "controls/framework/QuickDispMetrics.h"
+#include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/framework/TouchTools.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 
@@ -252,6 +254,23 @@ TEST_F(DispMetricsTest, ApplyKeepsScratchSurfacesInUse) {
   used->FillRect(TRect{0, 0, 40, 30}, 0xFF00FF00, 256);
   EXPECT_NO_THROW(ReleaseTempDIB(used));
   EXPECT_THROW(ReleaseTempDIB(spare), EInvalidDIB);  // the free one was destroyed
+}
+
+TEST_F(DispMetricsTest, StartUpReadsHighVisibilityAndTheEndTakesEverythingDown) {
+  P.Values = {{u"High Visibility", u"1"}};
+  HighVisibilityOn = false;
+  Start();
+  EXPECT_TRUE(HighVisibilityOn);
+  struct TSink : TObject {
+    void Timer(TObject*) {}
+  } sink;
+  StartRepeatTimer(30, TNotifyEvent(&sink, &TSink::Timer));
+  ASSERT_NE(TouchEngine(), nullptr);
+  FinalizeToolkitServices();
+  EXPECT_EQ(RepeatTimer(), nullptr);
+  EXPECT_EQ(MainMetrics, nullptr);
+  EXPECT_EQ(AnimClock, nullptr);
+  HighVisibilityOn = false;
 }
 
 // The floor rule in double: odd integers scale exactly at every step, also at scale 1.
