@@ -33,6 +33,14 @@ TRect AxisRect(bool Vertical, int32_t A0, int32_t A1, int32_t Width, int32_t Hei
   return Vertical ? TRect{0, A0, Width, A1} : TRect{A0, 0, A1, Height};
 }
 
+// The vector renderer keeps the origin and clip it had when the surface last handed them over;
+// a caller that moved the surface's origin without telling it would send shapes elsewhere.
+void SyncRenderer(TDIB& S) {
+  if (!S.RendererIfMade()) return;
+  S.MoveOrigin(0, 0, 1);
+  S.SetClipRect(S.ClipRect(), 1);
+}
+
 }  // namespace
 
 const TDispMetrics& TScrollerLook::M() const { return Metrics ? *Metrics : Metrics96(); }
@@ -106,6 +114,7 @@ TRect ScrollerArrowRect(const TScrollerModel& Mo, bool Second, bool V, int32_t W
 }
 
 void PaintScrollerTrack(TDIB& S, const TScrollerLook& L, const TScrollerModel& Mo, int32_t W, int32_t H) {
+  SyncRenderer(S);
   const TDispMetrics& m = L.M();
   const int32_t lw = m.LineWidth;
   const TBevelColors fc = L.Colors();
@@ -206,6 +215,7 @@ void PaintScrollerTrack(TDIB& S, const TScrollerLook& L, const TScrollerModel& M
 void PaintScrollerKnob(TDIB& S, const TScrollerLook& L, const TScrollerModel& Mo, const TRect& R,
                        const std::u16string& Caption) {
   if (RectIsEmpty(R)) return;
+  SyncRenderer(S);
   const TDispMetrics& m = L.M();
   const bool v = L.Vertical;
   const uint8_t style = L.BtnStyle == FS_Transparent ? uint8_t(FS_VectorTransparent) : L.BtnStyle;
@@ -246,6 +256,7 @@ void PaintScrollerKnob(TDIB& S, const TScrollerLook& L, const TScrollerModel& Mo
 
 void PaintScrollerArrow(TDIB& S, const TScrollerLook& L, int32_t Tag, const TRect& R) {
   if (RectIsEmpty(R)) return;
+  SyncRenderer(S);
   const TScrollerPartState& st = (Tag & 1) ? L.Arrow2 : L.Arrow1;
   TBtnLook b = ScrollerPartLook(L, Tag, st, nullptr);
   PaintButton(S, b, R);

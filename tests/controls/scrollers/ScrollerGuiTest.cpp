@@ -15,6 +15,7 @@
 #include "controls/framework/QuickTimers.h"
 #include "controls/scrollers/Numb.h"
 #include "graphics/QuickFont.h"
+#include "platform/DispMetrics.h"
 #include "platform/Strings.h"
 
 using namespace rz;
@@ -230,6 +231,70 @@ TEST_F(SelectorFixture, PaintsTheNumberOnTheKnob) {
     }
   EXPECT_EQ(green, 0);
   EXPECT_GT(dark, 0) << "the number is drawn";
+  // Each arrow draws its own chevron at its own place (vector shapes follow the parts' origins).
+  for (TControl* a : {static_cast<TControl*>(bar->Arrow1()), static_cast<TControl*>(bar->Arrow2())}) {
+    int ink = 0;
+    for (int y = a->Top(); y < a->Top() + a->Height(); ++y)
+      for (int x = a->Left(); x < a->Left() + a->Width(); ++x) {
+        const uint32_t p = s.GetPixel(x, y);
+        ink += int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF) < 3 * 0xA0;
+      }
+    EXPECT_GT(ink, 3) << "arrow at " << a->Left();
+  }
+}
+
+// The page selector painted by the control itself after its form was scaled, beside the
+// portable gallery: the same look through the real scaling path.
+TEST(ScrollerGallery, PageSelectorControlScaled) {
+  const std::string dir = std::string(RZ_SOURCE_DIR) + "/out/gallery/";
+  CreateDirectoryW(reinterpret_cast<const wchar_t*>(Utf8ToUtf16("Z:" + std::string(RZ_SOURCE_DIR) + "/out").c_str()), nullptr);
+  CreateDirectoryW(reinterpret_cast<const wchar_t*>(Utf8ToUtf16("Z:" + dir).c_str()), nullptr);
+  for (int ppi : {96, 144, 192}) {
+    PPIFlags = 1;
+    TDispMetrics m;
+    m.SetPPI(ppi, ppi);
+    auto* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(20, 20, 297, 211);
+    form->SetColor(14012876);
+    auto* bar = new TNumBar(form);
+    // The form's knob width: floor(29 x scale).
+    struct KnobWidth {
+      TDispMetrics* M;
+      void Set(TObject*, int32_t& W) { W = MetricsFloor(29.0 * M->Scale); }
+    } kw{&m};
+    bar->OnSetKnobWidth = TSetKnobWidth(&kw, &KnobWidth::Set);
+    bar->SetParent(form);
+    bar->SetParentColor(true);
+    bar->SetBounds(0, 192, 274, 19);
+    bar->SetOptions(nbInteger | nbEndless | nbShowNumber | nbSlideKnob | nbPaint_Arrows | nbPaint_Handle);
+    bar->SetMin(1);
+    bar->SetMax(100);
+    bar->SetMoveMin(1);
+    bar->SetMoveMax(100);
+    bar->SetLineSize(-1);
+    bar->SetPageSize(1);
+    bar->SetArrowsWidth(17);
+    bar->SetBtnStyle(FS_VectorTransparent);
+    bar->SetStyle(ssSimpleOpaque);
+    bar->QuickFont()->SetName("P_DigitWheel");
+    bar->QuickFont()->SetColor(0x282C2D);
+    SetMetrics(form, &m);
+    form->ChangeScale(ppi, 96);
+    bar->SetPosition(57);
+    form->Show();
+    Pump();
+    EXPECT_EQ(bar->Width(), (274 * ppi + 48) / 96);
+    EXPECT_EQ(bar->Knob()->Width(), MetricsFloor(29.0 * m.Scale));
+    EXPECT_EQ(bar->ArrowsWidth(), ppi * (17 - m.LineWidth) / 96 + m.LineWidth);
+    TDIB s(bar->Width(), bar->Height(), 32);
+    s.FillRect(s.ClientRect(), 0xFF00FF00u, 256);
+    PaintControlTo(bar, s, 0, 0);
+    s.SaveToPngFile(Utf8ToUtf16("Z:" + dir + "numbar_control_" + std::to_string(ppi * 100 / 96) + ".png"));
+    Free(form);
+    Pump();
+    PPIFlags = 0;
+  }
 }
 
 TEST(ScrollerRelativeDrag, RightDragMovesTheBarAlongAndTheLinkedBarAcross) {
