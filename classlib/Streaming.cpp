@@ -729,6 +729,7 @@ void WriteProps(std::string& Out, TObject* Obj, TComponent* Root, const std::str
   if (Depth > 8) return;
   for (const TPropInfo* p : Obj->ClassType()->AllProps()) {
     if (Prefix.empty() && SameText(p->Name, "Name")) continue;
+    if (p->IsStored && !p->IsStored(Obj)) continue;
     std::string name = Prefix + p->Name;
     std::string val;
     switch (p->Kind) {

@@ -72,11 +72,14 @@ struct TPropInfo {
   std::function<void(TObject* Inst, TObject* Root, const TMethodInfo* M)> BindEvent;
   std::function<bool(const TObject* Inst, TObject* Root, const TMethodInfo& M)> EventIs;
   std::function<bool(const TObject*)> EventAssigned;
+  // When set and false for an object, the writer leaves the property out (the stored rule).
+  std::function<bool(const TObject*)> IsStored;
 
   TPropInfo& Default(int64_t V) { DefaultOrd = V; return *this; }
   TPropInfo& DefaultF(double V) { DefaultFloat = V; return *this; }
   TPropInfo& DefaultS(std::u16string V) { HasDefaultString = true; DefaultString = std::move(V); return *this; }
   TPropInfo& Range(int64_t Lo, int64_t Hi) { MinValue = Lo; MaxValue = Hi; return *this; }
+  TPropInfo& Stored(std::function<bool(const TObject*)> F) { IsStored = std::move(F); return *this; }
   TPropInfo& Idents(std::function<bool(std::string_view, int64_t&)> To,
                     std::function<bool(int64_t, std::string&)> From = {}) {
     IdentToInt = std::move(To); IntToIdent = std::move(From); return *this;
@@ -108,6 +111,13 @@ struct TClassInfo {
 
 void RegisterClassInfo(const TClassInfo& C);
 const TClassInfo* FindClass(std::string_view Name);
+
+// Keeps classes that only a form resource names: a static link drops an object file nothing
+// refers to, and with it the class's registration. One call at start-up refers to each class.
+template <class... T>
+void RegisterClasses() {
+  (RegisterClassInfo(T::StaticClass()), ...);
+}
 
 namespace detail {
 template <class V>

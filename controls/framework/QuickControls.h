@@ -25,6 +25,7 @@
 #include "classlib/Controls.h"
 #include "classlib/Forms.h"
 #include "classlib/StringList.h"
+#include "controls/framework/QuickFontProps.h"
 #include "controls/framework/QuickLists.h"
 #include "controls/framework/QuickPaintFlags.h"
 #include "graphics/DIBmp.h"
@@ -119,6 +120,10 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message);
 // The list builder's view of real controls.
 TPaintTreeAccess& ControlTreeAccess();
 
+// Registers the framework's classes for form resources (see RegisterClasses); each toolkit area
+// has one such call, and the plug-in makes them all at start-up.
+void RegisterFrameworkClasses();
+
 using TOnDropFilesEvent = TMethodEvent<void(TStringList* FileList, TPoint DropPoint)>;
 
 class TQuickGraphicControl : public TGraphicControl {
@@ -139,6 +144,10 @@ class TQuickGraphicControl : public TGraphicControl {
   TQuickFont* QuickFont();
   virtual void SetQuickFont(const TQuickFont& Value);
   bool HasQuickFont() const { return FQuickFont != nullptr; }
+  // The font as form resources reach it ("QuickFont.Name"); stored unless it follows a quick
+  // parent's font.
+  TQuickFontProps* QuickFontProps() { return &FQuickFontProps; }
+  bool QuickFontStored() const;
 
   bool NoScroll() const { return (FPaintFlags & qcNoScroll) != 0; }
   void SetNoScroll(bool V);
@@ -171,6 +180,7 @@ class TQuickGraphicControl : public TGraphicControl {
   float FDisabledFade = 0;
   TRect FHotClientRect{};
   std::unique_ptr<TQuickFont> FQuickFont;
+  TQuickFontProps FQuickFontProps{[this] { return QuickFont(); }};
 
  private:
   void QuickFontChanged();
@@ -192,6 +202,10 @@ class TQuickWinControl : public TWinControl {
   TQuickFont* QuickFont();
   virtual void SetQuickFont(const TQuickFont& Value);
   bool HasQuickFont() const { return FQuickFont != nullptr; }
+  // The font as form resources reach it ("QuickFont.Name"); stored unless it follows a quick
+  // parent's font.
+  TQuickFontProps* QuickFontProps() { return &FQuickFontProps; }
+  bool QuickFontStored() const;
 
   bool NoScroll() const { return (FPaintFlags & qcNoScroll) != 0; }
   void SetNoScroll(bool V);
@@ -227,6 +241,7 @@ class TQuickWinControl : public TWinControl {
 
   int32_t FPaintFlags = qcSolid;
   std::unique_ptr<TQuickFont> FQuickFont;
+  TQuickFontProps FQuickFontProps{[this] { return QuickFont(); }};
 
  private:
   void QuickFontChanged();

@@ -215,10 +215,18 @@ TColor ParentBackColor(const TControl* Control) {
   return Control->Parent()->GetBackColor();
 }
 
+void RegisterFrameworkClasses() {
+  RegisterClasses<TQuickGraphicControl, TQuickWinControl, TQuickCustomControl, TExtraQuickCustomControl,
+                  TQuickFontProps>();
+}
+
 // ---------------------------------------------------------------- TQuickGraphicControl
 
 RZ_IMPLEMENT_CLASS(TQuickGraphicControl, TGraphicControl) {
   B.Prop("NoScroll", &TQuickGraphicControl::NoScroll, &TQuickGraphicControl::SetNoScroll).Default(0);
+  B.Object("QuickFont", &TQuickGraphicControl::QuickFontProps).Stored([](const TObject* O) {
+    return static_cast<const TQuickGraphicControl*>(O)->QuickFontStored();
+  });
   B.Event("OnContextPopup", &TQuickGraphicControl::OnContextPopup);
   B.Object("Touch", &TQuickGraphicControl::Touch);
   B.Event("OnMouseEnter", &TQuickGraphicControl::OnMouseEnter);
@@ -277,6 +285,12 @@ TQuickFont* TQuickGraphicControl::QuickFont() {
     FQuickFont->OnChange = TQuickFontEvent{&TQuickGraphicControl::QuickFontChangedThunk, this};
   }
   return FQuickFont.get();
+}
+
+bool TQuickGraphicControl::QuickFontStored() const {
+  if (!FQuickFont) return false;
+  auto* p = dynamic_cast<TQuickWinControl*>(FParent);
+  return !(FParentFont && p && p->HasQuickFont());
 }
 
 void TQuickGraphicControl::SetQuickFont(const TQuickFont& Value) {
@@ -351,7 +365,7 @@ void TQuickGraphicControl::Loaded() {
   TGraphicControl::Loaded();
   if (FQuickFont) {
     if (FParentFont) Perform(CM_PARENTFONTCHANGED);
-    else FQuickFont->FromFont(FontInfoOf(&FFont));
+    else FQuickFont->AssignFont(FontInfoOf(&FFont));  // fills an empty descriptor only
   }
   UpdateClientRect();
 }
@@ -547,6 +561,9 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
 
 RZ_IMPLEMENT_CLASS(TQuickWinControl, TWinControl) {
   B.Prop("NoScroll", &TQuickWinControl::NoScroll, &TQuickWinControl::SetNoScroll).Default(0);
+  B.Object("QuickFont", &TQuickWinControl::QuickFontProps).Stored([](const TObject* O) {
+    return static_cast<const TQuickWinControl*>(O)->QuickFontStored();
+  });
   B.Event("OnContextPopup", &TQuickWinControl::OnContextPopup);
   B.Object("Touch", &TQuickWinControl::Touch);
   B.Event("OnMouseEnter", &TQuickWinControl::OnMouseEnter);
@@ -619,6 +636,12 @@ TQuickFont* TQuickWinControl::QuickFont() {
     FQuickFont->OnChange = TQuickFontEvent{&TQuickWinControl::QuickFontChangedThunk, this};
   }
   return FQuickFont.get();
+}
+
+bool TQuickWinControl::QuickFontStored() const {
+  if (!FQuickFont) return false;
+  auto* p = dynamic_cast<TQuickWinControl*>(FParent);
+  return !(FParentFont && p && p->HasQuickFont());
 }
 
 void TQuickWinControl::SetQuickFont(const TQuickFont& Value) {
@@ -718,7 +741,7 @@ void TQuickWinControl::Loaded() {
   TWinControl::Loaded();
   if (FQuickFont) {
     if (FParentFont) Perform(CM_PARENTFONTCHANGED);
-    else FQuickFont->FromFont(FontInfoOf(&FFont));
+    else FQuickFont->AssignFont(FontInfoOf(&FFont));  // fills an empty descriptor only
   }
 }
 
