@@ -177,9 +177,9 @@ bool TSynthEditorForm::RenderPreview(TPlugPreview& Record) {
 }
 
 void TSynthEditorForm::Paint() {
-  if (!Surface()) return;
+  // The canvas carries the device context of the surface being composed.
   TRect c = ClientRect();
-  if (HDC dc = static_cast<HDC>(Surface()->CanvasDC())) PaintTo(dc, c.Width(), c.Height());
+  if (HDC dc = Canvas() ? Canvas()->Handle() : nullptr) PaintTo(dc, c.Width(), c.Height());
 }
 
 bool TSynthEditorForm::FormWheel(TMessage& M) {

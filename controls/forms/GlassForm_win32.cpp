@@ -15,14 +15,15 @@ void TBaseGlassForm::SetGlassAlpha(uint8_t Value) {
 }
 
 void TBaseGlassForm::Paint() {
-  if (!FSurface) return;
+  TDIB* s = Surface();
+  if (!s) return;
   TColor c;
   int32_t opacity;
   GetFrameColors(c, opacity);
   TRect r = ClientRect();
-  FSurface->FillRect(r, ColorToPixel(c), 256);
+  s->FillRect(r, ColorToPixel(c), 256);
   if (OnPaint) OnPaint(this);
-  FSurface->ScaleRect(r, FGlassFactor);
+  s->ScaleRect(r, FGlassFactor);
 }
 
 void SetGlassAlpha(TCustomForm* Form, uint8_t Value) {

@@ -1,8 +1,9 @@
 // The toolkit's forms. Each draws its own window frame inside its window rectangle, answers the
 // platform's hit test and sizing messages itself (the rules live in WPControlModel.h), sizes in
 // steps, snaps to neighbouring forms and the work area, keeps part of itself on the desktop, and
-// has a captionized (collapsed) and a maximized state. A form paints itself and its windowless
-// children into one surface (Surface() during Paint) and puts it on the window in one go.
+// has a captionized (collapsed) and a maximized state. A form is a paint root with a quick canvas:
+// it composes itself and its quick descendants into one surface (Surface() during Paint) and
+// puts it on the window in one go.
 //
 // - TCustomWPForm: the base. The frame in effect is NCBorder (WindowBorder while the border is
 //   active, 0 while maximized or minimized); the window's client area is inside it.
@@ -21,15 +22,12 @@
 #include <memory>
 
 #include "classlib/Forms.h"
+#include "controls/framework/QuickControls.h"
 #include "controls/forms/WPControlModel.h"
 #include "graphics/DIBmp.h"
 #include "platform/DispMetrics.h"
 
 namespace rz {
-
-// Paint options shared with the quick controls (the bits they name there).
-constexpr uint32_t kPaintBuffered = 0x0001, kPaintClipRects = 0x0002, kPaintTransparent = 0x0008,
-                   kPaintRoot = 0x0010, kPaintSolid = 0x0200, kPaintTouchTarget = 0x0400;
 
 class TCustomWPForm : public TCustomForm {
   RZ_DECLARE_CLASS(TCustomWPForm)
@@ -65,16 +63,17 @@ class TCustomWPForm : public TCustomForm {
   void SetMaximized(bool V);
   bool IsChildForm() const { return Parent() != nullptr; }
 
-  // --- painting
-  uint32_t PaintFlags() const { return FPaintFlags; }
-  virtual void SetPaintFlags(uint32_t Flags);
-  // The surface being painted (the whole client area), null outside painting.
-  TDIB* Surface() const { return FSurface; }
-  // Paints the form and its windowless children into S (client coordinates at S's origin).
+  // --- painting (the options live in the quick canvas)
+  int32_t PaintFlags() const;
+  virtual void SetPaintFlags(int32_t Flags);
+  // The surface being painted (client coordinates), null outside painting.
+  TDIB* Surface() const;
+  // Paints the form and its descendants into S with the client area's top-left at S's origin.
   void PaintFormTo(TDIB& S);
-  const TDispMetrics& Metrics() const { return *FMetrics; }
-  // The metrics the form sizes itself from (not owned; null: 96 PPI).
-  void SetMetrics(const TDispMetrics* M);
+  // The metrics of the form's canvas (96 PPI until a form picks shared ones).
+  const TDispMetrics& Metrics() const;
+  // Hands M to the form's canvas and those of all its controls (not owned).
+  void SetMetrics(TDispMetrics* M);
 
   // Shows the form without activating it; later z-order changes do not activate it either.
   void ShowNoActivate();
@@ -106,16 +105,11 @@ class TCustomWPForm : public TCustomForm {
   TWPFrameGeometry FGeom;
   TPoint FClientOffset{};
   TWPControlOptions FOptions = wpPlainBackground | wpMovable;
-  uint32_t FPaintFlags = kPaintSolid;
   bool FNoActivate = false;
-  TDIB* FSurface = nullptr;
-  const TDispMetrics* FMetrics;
 
  private:
-  void PaintMessage(TMessage& Message);
   void WindowPosChanging(TMessage& Message);
   void Sizing(TMessage& Message);
-  std::unique_ptr<TDIB> FBuffer;
   TRect FSizeStartRect{};
   TPoint FSizeStartCursor{};
   bool FInSizeLoop = false;

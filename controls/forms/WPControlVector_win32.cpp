@@ -77,7 +77,7 @@ RZ_IMPLEMENT_CLASS(TVectorForm, TUnpaintedWPForm) {
 }
 
 TVectorForm::TVectorForm(TComponent* AOwner) : TUnpaintedWPForm(AOwner) {
-  FPaintFlags |= kPaintClipRects;
+  TCustomWPForm::SetPaintFlags(PaintFlags() | qcClipRects);
   FShowAmount = 1;
   SetPixelsPerInch(96);
   FDrag.DragMode = -2;
@@ -115,7 +115,7 @@ int32_t TVectorForm::FrameZoneAt(int32_t X, int32_t Y) const {
   TPoint inner{c.Width() - wb.Left - wb.Right, c.Height() - wb.Top - wb.Bottom};
   bool resizable = !Maximized() && !(FGeom.FixedWidth() && FGeom.FixedHeight());
   return rz::FrameZoneAt(X - wb.Left, Y - wb.Top, inner, resizable, Nonzero(FGeom.NCBorder), FGeom.FixedWidth(),
-                         FGeom.FixedHeight(), FMetrics->ScaleI(12), FOptions);
+                         FGeom.FixedHeight(), Metrics().ScaleI(12), FOptions);
 }
 
 void TVectorForm::BeginDrag(TShiftState, TPoint P, int32_t Mode, bool Touch, TControl* Source) {
@@ -267,7 +267,7 @@ bool TVectorForm::AnimStep(int32_t ElapsedMs) {
 void TVectorForm::InvalidateFrame() {
   if (!FHandle) return;
   TRect c = ClientRect();
-  int32_t d = FMetrics->ThinLineWidth;
+  int32_t d = Metrics().ThinLineWidth;
   int32_t r = d, b = d;
   bool resizable = !Maximized() && !(FGeom.FixedWidth() && FGeom.FixedHeight());
   if (resizable) r = std::max(r, FGeom.NCBorder.Right), b = std::max(b, FGeom.NCBorder.Bottom);
@@ -279,12 +279,12 @@ void TVectorForm::InvalidateFrame() {
 }
 
 void TVectorForm::Paint() {
-  if (!FSurface) return;
-  TDIB& S = *FSurface;
+  if (!Surface()) return;
+  TDIB& S = *Surface();
   const TRect R = ClientRect();
   const int32_t W = R.Width(), H = R.Height();
   if (W <= 0 || H <= 0) return;
-  int32_t d = FMetrics->ThinLineWidth;
+  int32_t d = Metrics().ThinLineWidth;
   if (FGeom.NCBorder.Top == 0 && (FOptions & wpNoMaximizedBorder)) d = 0;
   TRect R2 = R;
   RectInflate(R2, -d, -d);
@@ -300,7 +300,7 @@ void TVectorForm::Paint() {
     if (S.IntersectClipRect(t, 3)) {
       float w = static_cast<float>(t.Width());
       S.SetPixelMode(pmAdd);
-      DrawGlow(S, t.Left + 0.5f * w, static_cast<float>(t.Top), w, static_cast<float>(FMetrics->LineWidth) / w,
+      DrawGlow(S, t.Left + 0.5f * w, static_cast<float>(t.Top), w, static_cast<float>(Metrics().LineWidth) / w,
                0x0C0C0C, 1.0f, 1.0f);
       S.SetPixelMode(pmNormal);
     }

@@ -18,6 +18,16 @@ const TDispMetrics& DefaultFormMetrics() {
   return m;
 }
 
+// Window styles that follow the paint options.
+void ApplyStyles(HWND W, int32_t Flags) {
+  LONG_PTR ex = GetWindowLongPtrW(W, GWL_EXSTYLE);
+  LONG_PTR nex = (Flags & qcSolid) ? (ex & ~LONG_PTR(WS_EX_TRANSPARENT)) : (ex | WS_EX_TRANSPARENT);
+  if (nex != ex) SetWindowLongPtrW(W, GWL_EXSTYLE, nex);
+  LONG_PTR st = GetWindowLongPtrW(W, GWL_STYLE);
+  LONG_PTR nst = (Flags & qcPaintRoot) ? (st & ~LONG_PTR(WS_CLIPCHILDREN)) : (st | WS_CLIPCHILDREN);
+  if (nst != st) SetWindowLongPtrW(W, GWL_STYLE, nst);
+}
+
 TRect ToRect(const RECT& R) { return TRect{R.left, R.top, R.right, R.bottom}; }
 RECT ToRECT(const TRect& R) { return RECT{R.Left, R.Top, R.Right, R.Bottom}; }
 
@@ -60,9 +70,12 @@ RZ_IMPLEMENT_CLASS(TCustomWPForm, TCustomForm) {
       .Default(wpPlainBackground | wpMovable);
 }
 
-TCustomWPForm::TCustomWPForm(TComponent* AOwner) : TCustomForm(AOwner), FMetrics(&DefaultFormMetrics()) {
-  // The form paints every pixel into one surface; nothing is erased first.
-  FPaintFlags = kPaintSolid | kPaintBuffered;
+TCustomWPForm::TCustomWPForm(TComponent* AOwner) : TCustomForm(AOwner) {
+  auto canvas = std::make_unique<TQuickControlCanvasEx>(this);
+  canvas->PaintFlags = qcSolid;
+  SetCanvas(std::move(canvas));
+  // The form composes itself and every quick control on it into one surface.
+  SetPaintRoot(this, true);
   SetSnapBuffer(8);
   FGeom.SnapBuffer = 8;
 }
@@ -79,9 +92,21 @@ TRect TCustomWPForm::DesktopArea() {
   return desk;
 }
 
-void TCustomWPForm::SetMetrics(const TDispMetrics* M) { FMetrics = M ? M : &DefaultFormMetrics(); }
+const TDispMetrics& TCustomWPForm::Metrics() const {
+  const TDispMetrics* m = rz::Metrics(this);
+  return m ? *m : DefaultFormMetrics();
+}
 
-void TCustomWPForm::SetMinMax(const TRect& V) { FGeom.SetMinMax(V, FMetrics->ScaleI(8192)); }
+void TCustomWPForm::SetMetrics(TDispMetrics* M) { rz::SetMetrics(this, M); }
+
+int32_t TCustomWPForm::PaintFlags() const { return GetPaintFlags(this); }
+
+TDIB* TCustomWPForm::Surface() const {
+  TQuickControlCanvasEx* c = QuickCanvas(this);
+  return c ? c->DIB : nullptr;
+}
+
+void TCustomWPForm::SetMinMax(const TRect& V) { FGeom.SetMinMax(V, Metrics().ScaleI(8192)); }
 
 void TCustomWPForm::SelectNCBorder() { FGeom.SelectNCBorder(); }
 
@@ -152,19 +177,13 @@ void TCustomWPForm::SetMaximized(bool V) {
   FGeom.RestoreSize = keep;
 }
 
-void TCustomWPForm::SetPaintFlags(uint32_t Flags) {
-  FPaintFlags = Flags;
+void TCustomWPForm::SetPaintFlags(int32_t Flags) {
+  rz::SetPaintFlags(this, Flags);
   UpdateWindowStyles();
 }
 
 void TCustomWPForm::UpdateWindowStyles() {
-  if (!FHandle) return;
-  LONG_PTR ex = GetWindowLongPtrW(FHandle, GWL_EXSTYLE);
-  LONG_PTR nex = (FPaintFlags & kPaintSolid) ? (ex & ~WS_EX_TRANSPARENT) : (ex | WS_EX_TRANSPARENT);
-  if (nex != ex) SetWindowLongPtrW(FHandle, GWL_EXSTYLE, nex);
-  LONG_PTR st = GetWindowLongPtrW(FHandle, GWL_STYLE);
-  LONG_PTR nst = (FPaintFlags & kPaintRoot) ? (st & ~WS_CLIPCHILDREN) : (st | WS_CLIPCHILDREN);
-  if (nst != st) SetWindowLongPtrW(FHandle, GWL_STYLE, nst);
+  if (FHandle) ApplyStyles(FHandle, PaintFlags());
 }
 
 void TCustomWPForm::ShowNoActivate() {
@@ -178,8 +197,8 @@ void TCustomWPForm::CreateParams(TCreateParams& P) {
   P.Style &= ~static_cast<uint32_t>(WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME);
   P.ExStyle &= ~static_cast<uint32_t>(WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
   if (!(P.Style & WS_CHILD)) P.Style |= WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-  if (FPaintFlags & kPaintRoot) P.Style &= ~static_cast<uint32_t>(WS_CLIPCHILDREN);
-  if (!(FPaintFlags & kPaintSolid)) P.ExStyle |= WS_EX_TRANSPARENT;
+  if (PaintFlags() & qcPaintRoot) P.Style &= ~static_cast<uint32_t>(WS_CLIPCHILDREN);
+  if (!(PaintFlags() & qcSolid)) P.ExStyle |= WS_EX_TRANSPARENT;
   if (FNoActivate && !(P.Style & WS_CHILD)) P.ExStyle |= WS_EX_NOACTIVATE;
 }
 
@@ -220,7 +239,7 @@ void TCustomWPForm::ChangeScale(int32_t M, int32_t D) {
   if (M == D || D == 0) return;
   TCustomForm::ChangeScale(M, D);
   FGeom.SnapBuffer = SnapBuffer();
-  TRect target = FGeom.ScaleBy(M, D, FMetrics->ScaleI(8192), BoundsRect());
+  TRect target = FGeom.ScaleBy(M, D, Metrics().ScaleI(8192), BoundsRect());
   SetSnapBuffer(FGeom.SnapBuffer);
   if (FHandle && IsZoomed(FHandle)) {
     FrameChanged();
@@ -252,56 +271,7 @@ void TCustomWPForm::GetSnapTargets(TSnapTargets& T) {
   T.HasArea = true;
 }
 
-void TCustomWPForm::PaintFormTo(TDIB& S) {
-  TDestroyGuard g(this);
-  FSurface = &S;
-  HDC dc = static_cast<HDC>(S.CanvasDC());
-  if (Canvas()) {
-    Canvas()->Lock();
-    Canvas()->SetHandle(dc);
-  }
-  Paint();
-  if (!g.Alive()) return;
-  if (Canvas()) {
-    Canvas()->SetHandle(nullptr);
-    Canvas()->Unlock();
-  }
-  if (dc) {
-    GdiFlush();
-    PaintControls(dc, nullptr);
-    if (!g.Alive()) return;
-    GdiFlush();
-  }
-  FSurface = nullptr;
-}
-
-void TCustomWPForm::PaintMessage(TMessage& Message) {
-  HDC dc = reinterpret_cast<HDC>(Message.WParam);
-  PAINTSTRUCT ps{};
-  bool own = dc == nullptr;
-  if (own) dc = BeginPaint(FHandle, &ps);
-  TRect c = ClientRect();
-  RECT clip{};
-  if (own)
-    clip = ps.rcPaint;
-  else if (GetClipBox(dc, &clip) == ERROR || IsRectEmpty(&clip))
-    clip = ToRECT(c);
-  TDestroyGuard g(this);
-  if (c.Width() > 0 && c.Height() > 0) {
-    if (!FBuffer) FBuffer = std::make_unique<TDIB>();
-    if (FBuffer->Width() != c.Width() || FBuffer->Height() != c.Height() || FBuffer->BitCount() != 32)
-      FBuffer->SetSize(c.Width(), c.Height(), 32);
-    FBuffer->ResetClipRect();
-    TRect cr = ToRect(clip);
-    RectIntersect(cr, c);
-    FBuffer->SetClipRect(cr, 1);
-    PaintFormTo(*FBuffer);
-    if (!g.Alive()) return;
-    FBuffer->ResetClipRect();
-    FBuffer->DrawToDC(dc, cr.Left, cr.Top, cr);
-  }
-  if (own) EndPaint(FHandle, &ps);
-}
+void TCustomWPForm::PaintFormTo(TDIB& S) { PaintControlTo(this, S, 0, 0); }
 
 bool TCustomWPForm::FormWheel(TMessage& Message) {
   TControl::WndProc(Message);
@@ -310,25 +280,16 @@ bool TCustomWPForm::FormWheel(TMessage& Message) {
 
 void TCustomWPForm::RouteWheel(TMessage& Message) {
   TDestroyGuard g(this);
-  TPoint sp{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-  TControl* target = FindDragTarget(sp, false);
-  if (target && target != this && ContainsControl(target)) {
-    FInWheel = true;
-    if (auto* w = dynamic_cast<TWinControl*>(target); w && w->HandleAllocated()) {
-      Message.Result = SendMessageW(w->HandleValue(), WM_MOUSEWHEEL, Message.WParam, Message.LParam);
-    } else {
-      TMessage m{WM_MOUSEWHEEL, Message.WParam, Message.LParam, 0};
-      target->WndProc(m);
-      Message.Result = m.Result;
-    }
-    if (!g.Alive()) return;
-    FInWheel = false;
-    if (Message.Result) return;
-  }
-  Message.Result = 0;
+  // The guard: a windowed child that leaves the wheel unhandled passes it back to us.
   FInWheel = true;
-  FormWheel(Message);
-  if (g.Alive()) FInWheel = false;
+  bool done = RouteMouseWheel(this, Message, true);
+  if (!g.Alive()) return;
+  if (!done) {
+    Message.Result = 0;
+    FormWheel(Message);
+    if (!g.Alive()) return;
+  }
+  FInWheel = false;
 }
 
 void TCustomWPForm::WindowPosChanging(TMessage& Message) {
@@ -422,7 +383,7 @@ void TCustomWPForm::WndProc(TMessage& Message) {
       return;
     }
     case WM_NCHITTEST: {
-      if (!(FPaintFlags & kPaintSolid)) {
+      if (!(PaintFlags() & qcSolid)) {
         Message.Result = HTTRANSPARENT;
         return;
       }
@@ -486,18 +447,12 @@ void TCustomWPForm::WndProc(TMessage& Message) {
       Message.Result = 1;
       return;
     case WM_PAINT:
-      PaintMessage(Message);
+      PaintQuickWindow(this, Message);
       Message.Result = 0;
       return;
     case WM_PRINTCLIENT: {
-      TRect c = ClientRect();
-      if (c.Width() > 0 && c.Height() > 0) {
-        TDIB s(c.Width(), c.Height(), 32, false);
-        s.NeedSection();
-        PaintFormTo(s);
-        if (!g.Alive()) return;
-        s.DrawToDC(reinterpret_cast<HDC>(Message.WParam), 0, 0, c);
-      }
+      TMessage m{WM_PAINT, Message.WParam, 0, 0};
+      PaintQuickWindow(this, m);
       Message.Result = 0;
       return;
     }
@@ -599,8 +554,7 @@ void TPluginSupportForm::SetFocus() {
 }
 
 void TPluginSupportForm::Paint() {
-  if (!FSurface) return;
-  FSurface->FillRect(ClientRect(), ColorToPixel(ColorToRGB(Color())), 256);
+  if (TDIB* s = Surface()) s->FillRect(ClientRect(), ColorToPixel(ColorToRGB(Color())), 256);
 }
 
 void TPluginSupportForm::WndProc(TMessage& Message) {

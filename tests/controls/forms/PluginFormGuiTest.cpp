@@ -330,6 +330,8 @@ TEST(GlassForm, AlphaScalesTheWholePicture) {
   auto* f = Create<TBaseGlassForm>(nullptr);
   f->SetBounds(0, 0, 40, 30);
   f->SetColor(0x00FF8040);
+  f->ShowNoActivate();
+  Pump();
   TDIB s(40, 30, 32, false);
   f->PaintFormTo(s);
   TColor c;

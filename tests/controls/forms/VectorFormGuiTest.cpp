@@ -299,7 +299,7 @@ class TGalleryForm : public TVectorForm {
   }
 };
 
-void PaintStates(const TDispMetrics& M, const std::filesystem::path& File) {
+void PaintStates(TDispMetrics& M, const std::filesystem::path& File) {
   const int w = M.ScaleI(160), h = M.ScaleI(110), gap = M.ScaleI(10);
   struct State {
     float Border, Focus, Show;
@@ -323,6 +323,8 @@ void PaintStates(const TDispMetrics& M, const std::filesystem::path& File) {
     f->SetStyle(s.Style);
     f->SetWindowBorder({M.ScaleI(6), M.ScaleI(6), M.ScaleI(6), M.ScaleI(6)});
     f->SetBounds(0, 0, w, h);
+    f->ShowNoActivate();  // a paint root composes what is showing
+    Pump();
     if (s.Maximized) {
       f->SetOptions(f->Options() | wpNoMaximizedBorder);
       f->Unframe();
@@ -350,6 +352,8 @@ TEST(VectorFormGallery, EveryFrameStateAt100And200Percent) {
   f->SetColor(0xC8B4A0);
   f->SetWindowBorder({6, 6, 6, 6});
   f->SetBounds(0, 0, 100, 80);
+  f->ShowNoActivate();
+  Pump();
   f->Set(0, 1, 1, 0);
   TDIB s(100, 80, 32, false);
   f->PaintFormTo(s);
