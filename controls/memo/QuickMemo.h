@@ -31,6 +31,8 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   void SetText(const std::u16string& V) { FModel.SetText(V); }
   TQuickMemoOptions Options() const { return FModel.Options(); }
   void SetOptions(TQuickMemoOptions V) { FModel.SetOptions(V); }
+  uint16_t OptionBits() const { return FModel.Options().Bits(); }
+  void SetOptionBits(uint16_t V) { FModel.SetOptions(TQuickMemoOptions::FromBits(V)); }
   TQuickMemoAccessMode AccessMode() const { return FModel.AccessMode(); }
   void SetAccessMode(TQuickMemoAccessMode V) { FModel.SetAccessMode(V); }
   TQuickMemoAccessMode EditMode() const { return FModel.EditMode(); }
@@ -136,5 +138,8 @@ class TQuickMemo : public TQuickCustomMemo {
  public:
   explicit TQuickMemo(TComponent* AOwner);
 };
+
+// Makes the panel's and the memo's classes findable by name for form resources.
+void RegisterMemoClasses();
 
 }  // namespace rz

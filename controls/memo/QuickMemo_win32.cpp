@@ -34,8 +34,32 @@ TMemoShift MemoShift(TShiftState S) {
 
 }  // namespace
 
-RZ_IMPLEMENT_CLASS(TQuickCustomMemo, TVectorPanel) {}
-RZ_IMPLEMENT_CLASS(TQuickMemo, TQuickCustomMemo) {}
+RZ_IMPLEMENT_CLASS(TQuickCustomMemo, TVectorPanel) {
+  B.Prop("Text", &TQuickCustomMemo::Text, &TQuickCustomMemo::SetText);
+  B.Enum("AccessMode", &TQuickCustomMemo::AccessMode, &TQuickCustomMemo::SetAccessMode,
+         {"qmFull", "qmReadOnly", "qmViewOnly"})
+      .Default(qmFull);
+  B.Enum("Alignment", &TQuickCustomMemo::Alignment, &TQuickCustomMemo::SetAlignment,
+         {"taLeftJustify", "taRightJustify", "taCenter"})
+      .Default(0);
+  B.Prop("SelColor", &TQuickCustomMemo::SelColor, &TQuickCustomMemo::SetSelColor).Default(0xFF0080FF);
+  B.Event("OnChange", &TQuickCustomMemo::OnChange);
+  B.Event("OnGetDisplayText", &TQuickCustomMemo::OnGetDisplayText);
+}
+
+RZ_IMPLEMENT_CLASS(TQuickMemo, TQuickCustomMemo) {
+  B.Set("Options", &TQuickMemo::OptionBits, &TQuickMemo::SetOptionBits,
+        {"qmSingleLine", "qmWordBreak", "qmCharBreak", "qmFillWidth", "qmAutoYOffset", "qmPassword", "qmNumerical",
+         "qmNoZoom", "qmUseTab", "qmNoUnfocus", "qmNoUnfocusOnAccept", "qmVFadeOut", "qmHFadeOut"})
+      .Default(TQuickMemoOptions{qmWordBreak}.Bits());
+}
+
+void RegisterMemoClasses() {
+  TQuickScrollBoxScroller::StaticClass();
+  TVectorPanel::StaticClass();
+  TQuickCustomMemo::StaticClass();
+  TQuickMemo::StaticClass();
+}
 
 TQuickCustomMemo::TQuickCustomMemo(TComponent* AOwner) : TVectorPanel(AOwner) {
   SetPaintFlags(FPaintFlags | qcBuffered | qcTouchTarget);

@@ -49,6 +49,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   int32_t HScrollerSize() const { return FScrollerSize[kH]; }
   int32_t VScrollerSize() const { return FScrollerSize[kV]; }
   void SetScrollerSize(int32_t H, int32_t V);
+  void SetHScrollerSize(int32_t V) { SetScrollerSize(V, FScrollerSize[kV]); }
+  void SetVScrollerSize(int32_t V) { SetScrollerSize(FScrollerSize[kH], V); }
   TQuickScrollBoxOptions ScrollOptions() const { return FScrollOptions; }
   void SetScrollOptions(TQuickScrollBoxOptions V);
   TQuickScrollerStyle ScrollerStyle() const { return FScrollerStyle; }

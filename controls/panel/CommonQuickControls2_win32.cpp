@@ -26,8 +26,38 @@ void TQuickScrollBoxScroller::WndProc(TMessage& Message) {
 
 // --- the panel
 
-RZ_IMPLEMENT_CLASS(TCustomVectorPanel, TExtraQuickCustomControl) {}
-RZ_IMPLEMENT_CLASS(TVectorPanel, TCustomVectorPanel) {}
+RZ_IMPLEMENT_CLASS(TCustomVectorPanel, TExtraQuickCustomControl) {
+  B.Set("ScrollOptions", &TCustomVectorPanel::ScrollOptions, &TCustomVectorPanel::SetScrollOptions,
+        {"sbScrollChildren", "sbInvalidate", "sbPan", "sbAutoHMax", "sbAutoVMax", "sbPages", "sbEndless", "sbElastic",
+         "sbInertia", "sbCollapsible", "sbCollapseArrowOnly", "sbCollapseNoMoveChildren", "sbCollapseNoHideChildren",
+         "sbFullCaption", "sbAutoPadding", "sbFormSizer", "sbCaptionParentCol", "sbParentAlpha", "sbParentAlphaAlt",
+         "sbSolidBorder", "sbForwardKeys", "sbReversedPosition"});
+  B.Prop("HScrollerSize", &TCustomVectorPanel::HScrollerSize, &TCustomVectorPanel::SetHScrollerSize).Default(17);
+  B.Prop("VScrollerSize", &TCustomVectorPanel::VScrollerSize, &TCustomVectorPanel::SetVScrollerSize).Default(17);
+  B.Prop("ScrollerColor", &TCustomVectorPanel::ScrollerColor, &TCustomVectorPanel::SetScrollerColor);
+  B.Prop("ScrollerBtnStyle", &TCustomVectorPanel::ScrollerBtnStyle, &TCustomVectorPanel::SetScrollerBtnStyle)
+      .Default(FS_VectorTransparent);
+  B.Enum("ScrollerStyle", &TCustomVectorPanel::ScrollerStyle, &TCustomVectorPanel::SetScrollerStyle,
+         {"ssDefault", "ssSimple", "ssSimpleOpaque", "ssSimpleTransparent", "ssSober", "ssSoberOpaque", "ssArrowEnds",
+          "ssRoundedEnds"})
+      .Default(ssSimple);
+  B.Prop("HMax", &TCustomVectorPanel::HMax, &TCustomVectorPanel::SetHMax).Default(-1);
+  B.Prop("VMax", &TCustomVectorPanel::VMax, &TCustomVectorPanel::SetVMax).Default(-1);
+  B.Prop("HPos", &TCustomVectorPanel::HPos, &TCustomVectorPanel::SetHPos).Default(0);
+  B.Prop("VPos", &TCustomVectorPanel::VPos, &TCustomVectorPanel::SetVPos).Default(0);
+  B.Prop("BorderDarken", &TCustomVectorPanel::BorderDarken, &TCustomVectorPanel::SetBorderDarken).Default(60);
+}
+RZ_IMPLEMENT_CLASS(TVectorPanel, TCustomVectorPanel) {
+  B.Enum("BorderStyle", &TVectorPanel::BorderStyle, &TVectorPanel::SetBorderStyle,
+         {"bsNone", "bsUnknown", "bsRaised", "bsRounded", "bsBlack", "bsSingle", "bsFlatSingle", "bsOpaqueSingle",
+          "bsMiterSingle", "bsOpaqueMiterSingle", "bsColorSingle", "bsColorMiterSingle", "bsRoomSingle", "bsDouble",
+          "bsFlatDouble", "bsOpaqueDouble", "bsMiterDouble", "bsColorDouble", "bsOutlineDouble", "bsOpaqueDoubleAlt"})
+      .Default(5);
+  B.Enum("Style", &TVectorPanel::Style, &TVectorPanel::SetStyle,
+         {"psDefault", "psSober", "psSoberFocus", "psNoPaint", "psPaintBg"})
+      .Default(psDefault);
+  B.Prop("Alpha", &TVectorPanel::Alpha, &TVectorPanel::SetAlpha).Default(256);
+}
 
 TCustomVectorPanel::TCustomVectorPanel(TComponent* AOwner) : TExtraQuickCustomControl(AOwner) {
   FControlStyle |= csAcceptsControls;

@@ -14,6 +14,7 @@
 #include "controls/framework/QuickControls.h"
 #include "controls/memo/QuickMemo.h"
 #include "controls/memo/QuickMemoPlatform.h"
+#include "classlib/Streaming.h"
 #include "platform/Strings.h"
 
 namespace rz {
@@ -300,6 +301,34 @@ TEST(QuickMemoGui, ZoomKeepsTheCharacterAndStopsAtItsLimits) {
   f.memo->SetAccessMode(qmReadOnly);
   f.memo->RunCommand(mcZoomOut);
   EXPECT_EQ(f.memo->QuickFont()->Height(), 30.0f);
+}
+
+// The notebook's form resource names the memo by class and sets it by property names.
+TEST(QuickMemoGui, AFormResourceMakesAndSetsAMemo) {
+  RegisterMemoClasses();
+  TForm* form = new TForm(nullptr);
+  ReadComponentResText(
+      "object F: TForm\n"
+      "  object InfoEdit: TQuickMemo\n"
+      "    Left = 4\n    Top = 4\n    Width = 200\n    Height = 100\n"
+      "    Options = [qmWordBreak, qmUseTab]\n"
+      "    AccessMode = qmReadOnly\n"
+      "    ScrollerStyle = ssSimpleTransparent\n"
+      "    ScrollOptions = [sbPan, sbElastic, sbInertia]\n"
+      "    SelColor = -8339201\n"
+      "    Text = 'first'#13'second'\n"
+      "  end\n"
+      "end\n",
+      "memo test", form);
+  auto* m = dynamic_cast<TQuickMemo*>(form->FindComponent(u"InfoEdit"));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Options(), (TQuickMemoOptions{qmWordBreak, qmUseTab}));
+  EXPECT_EQ(m->AccessMode(), qmReadOnly);
+  EXPECT_EQ(m->ScrollerStyle(), ssSimpleTransparent);
+  EXPECT_EQ(m->ScrollOptions(), sbPan | sbElastic | sbInertia);
+  EXPECT_EQ(m->SelColor(), 0xFF80C0FFu);
+  EXPECT_EQ(m->Text(), u"first\rsecond");
+  Free(form);
 }
 
 TEST(QuickMemoGallery, MemoAt100And200Percent) {
