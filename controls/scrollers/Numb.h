@@ -40,4 +40,8 @@ class TNumBar : public TQuickScroller {
   static int32_t Round(double V);
 };
 
+// Makes the scroller classes findable by name for form resources (the plug-in calls it once at
+// start-up, since a static link keeps only what is referenced).
+void RegisterScrollerClasses();
+
 }  // namespace rz

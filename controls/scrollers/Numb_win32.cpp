@@ -23,4 +23,12 @@ void TNumBar::SetOptions(TNumBarOptions V) {
   TQuickScroller::SetOptions((V | nbInteger) & ~nbCanSelect);
 }
 
+void RegisterScrollerClasses() {
+  TQuickScrollerPart::StaticClass();
+  TQuickScrollerBtn::StaticClass();
+  TQuickScrollerHandle::StaticClass();
+  TQuickScroller::StaticClass();
+  TNumBar::StaticClass();
+}
+
 }  // namespace rz

@@ -206,6 +206,34 @@ TEST_F(SelectorFixture, ArrowStepsAtOnceThenRepeats) {
   EXPECT_EQ(bar->Position(), 100);
 }
 
+TEST_F(SelectorFixture, HoverRaisesTheArrowsEffectOnTheClock) {
+  TQuickScrollerBtn* a = bar->Arrow2();
+  const int x = a->Left() + a->Width() / 2, y = a->Top() + a->Height() / 2;
+  SendMessageW(Wnd(), WM_MOUSEMOVE, 0, At(x, y));
+  Pump();
+  EXPECT_TRUE(a->Over());
+  EXPECT_TRUE(PumpUntil([&] { return a->FXLevel() == kFXFull; }, 3000));
+  // Leaving the bar lets it fall again.
+  SendMessageW(Wnd(), WM_MOUSEMOVE, 0, At(100, 9));
+  Pump();
+  EXPECT_FALSE(a->Over());
+  EXPECT_TRUE(PumpUntil([&] { return a->FXLevel() == 0; }, 3000));
+  EXPECT_EQ(count.Changes, 0) << "hovering changes no value";
+}
+
+TEST_F(SelectorFixture, SmoothedStepsNotifyOnEveryTickUntilTheyArrive) {
+  bar->SetSmoothingTime(200);
+  bar->SetPosition(10);
+  POINT p{100, 9};
+  ClientToScreen(Wnd(), &p);
+  SendMessageW(Wnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(bar->Position(), 11) << "the target at once";
+  EXPECT_TRUE(bar->Model().Smoothing());
+  EXPECT_TRUE(PumpUntil([&] { return !bar->Model().Smoothing(); }, 3000));
+  EXPECT_EQ(bar->DisplayPosition(), 11);
+  EXPECT_GE(count.Changes, 2) << "one per clock tick";
+}
+
 TEST_F(SelectorFixture, OptionsAlwaysWholeNumbersWithoutSelection) {
   bar->SetOptions(nbCanSelect | nbEndless);
   EXPECT_TRUE(bar->Options() & nbInteger);
@@ -336,7 +364,15 @@ TEST(ScrollerRelativeDrag, RightDragMovesTheBarAlongAndTheLinkedBarAcross) {
 }
 
 TEST(ScrollerSoak, ManyBarsMadeShownPaintedAndFreed) {
-  for (int i = 0; i < 40; ++i) {
+  RegisterScrollerClasses();
+  EXPECT_NE(FindClass("TNumBar"), nullptr) << "form resources can name the bar";
+  auto counts = [] {
+    return std::pair<DWORD, DWORD>{GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+                                   GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS)};
+  };
+  std::pair<DWORD, DWORD> before{};
+  for (int i = 0; i < 48; ++i) {
+    if (i == 8) before = counts();  // after the first-use allocations
     auto* form = new TForm(nullptr);
     form->SetBorderStyle(bsNone);
     form->SetBounds(10, 10, 200, 100);
@@ -361,7 +397,10 @@ TEST(ScrollerSoak, ManyBarsMadeShownPaintedAndFreed) {
     Free(form);
     Pump();
   }
-  SUCCEED();
+  const auto after = counts();
+  EXPECT_EQ(after.first, before.first) << "GDI objects";
+  EXPECT_EQ(after.second, before.second) << "USER objects";
+  EXPECT_EQ(AnimClock ? AnimClock->SubscriberCount() : 0, 0) << "nothing left on the clock";
 }
 
 }  // namespace
