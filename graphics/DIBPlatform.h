@@ -13,6 +13,10 @@ namespace rz::dibplatform {
 // False when it cannot be made.
 bool CreateSection(TDIBSharedImage& Image);
 void FreeSection(TDIBSharedImage& Image);
+#if defined(_WIN32)
+// The section's memory device context, made on first request (null without a section).
+void* SectionDC(TDIBSharedImage& Image);
+#endif
 // Pending GDI drawing reaches the pixels.
 void Flush();
 // Copies the first Count colour entries into the section's own colour table.

@@ -116,7 +116,7 @@ class TDIBSharedImage {
   TColorTable ColorTable{};          // always 256 entries
   int32_t ColorCount = 0;
   int32_t ColorTableOffset = 40;
-  void* DC = nullptr;  // memory device context (section images, Windows)
+  void* DC = nullptr;  // memory device context of a section (Windows; made on first need)
   void* Section = nullptr;
   void* OldBitmap = nullptr;
   uintptr_t Palette = 0;

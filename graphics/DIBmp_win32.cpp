@@ -12,24 +12,31 @@
 
 namespace rz::dibplatform {
 
+// The section is made without a device context; its memory context comes on first need
+// (SectionDC). Any context, even a memory one compatible with the screen, needs the desktop
+// window, which under Wine starts (or waits for) the desktop process: a surface that is only
+// drawn into has no business with it.
 bool CreateSection(TDIBSharedImage& Image) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
-  if (!dc) return false;
   void* bits = nullptr;
-  HBITMAP section = CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(Image.HeaderBlock.data()),
+  HBITMAP section = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO*>(Image.HeaderBlock.data()),
                                      DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!section || !bits) {
     if (section) DeleteObject(section);
-    DeleteDC(dc);
     return false;
   }
-  Image.DC = dc;
+  Image.DC = Image.OldBitmap = nullptr;
   Image.Section = section;
-  Image.OldBitmap = SelectObject(dc, section);
   Image.Bits = static_cast<uint8_t*>(bits);
   return true;
+}
+
+void* SectionDC(TDIBSharedImage& Image) {
+  if (Image.DC || !Image.Section) return Image.DC;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return nullptr;
+  Image.OldBitmap = SelectObject(dc, static_cast<HGDIOBJ>(Image.Section));
+  Image.DC = dc;
+  return dc;
 }
 
 void FreeSection(TDIBSharedImage& Image) {
@@ -45,8 +52,10 @@ void FreeSection(TDIBSharedImage& Image) {
 void Flush() { GdiFlush(); }
 
 void SetSectionColors(TDIBSharedImage& Image, int32_t Count) {
-  if (Image.DC && Count > 0)
-    SetDIBColorTable(static_cast<HDC>(Image.DC), 0, UINT(Count), reinterpret_cast<const RGBQUAD*>(Image.ColorTable.data()));
+  // The section's colours can only be set through a context holding it.
+  if (Image.Section && Count > 0)
+    if (HDC dc = static_cast<HDC>(SectionDC(Image)))
+      SetDIBColorTable(dc, 0, UINT(Count), reinterpret_cast<const RGBQUAD*>(Image.ColorTable.data()));
 }
 
 uintptr_t CreatePalette(const TRGBQuad* Entries, int32_t Count) {
@@ -90,8 +99,8 @@ void TDIB::DrawToDC(void* DC, int32_t X, int32_t Y, const TRect& SrcRect) {
   int32_t w = SrcRect.Right - SrcRect.Left, h = SrcRect.Bottom - SrcRect.Top;
   if (w <= 0 || h <= 0) return;
   int32_t sx = SrcRect.Left + FOffsetX, sy = SrcRect.Top + FOffsetY;
-  if (FImage->DC) {
-    BitBlt(static_cast<HDC>(DC), X, Y, w, h, static_cast<HDC>(FImage->DC), sx, sy, SRCCOPY);
+  if (HDC src = static_cast<HDC>(dibplatform::SectionDC(*FImage))) {
+    BitBlt(static_cast<HDC>(DC), X, Y, w, h, src, sx, sy, SRCCOPY);
   } else {
     // Top-down bits: the start scan counts from the bottom of the picture.
     SetDIBitsToDevice(static_cast<HDC>(DC), X, Y, DWORD(w), DWORD(h), sx, FHeight - (sy + h), 0, UINT(FHeight),
@@ -120,12 +129,13 @@ void TDIB::Draw(void* DC, const TRect& Dest) {
 void TDIB::DrawAlphaToDC(void* DC, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Alpha) {
   if (Alpha == 0 || Empty() || !DC) return;
   NeedSection();
-  if (!FImage->DC) return;
+  HDC src = static_cast<HDC>(dibplatform::SectionDC(*FImage));
+  if (!src) return;
   BLENDFUNCTION bf{AC_SRC_OVER, 0, BYTE(std::min(std::abs(Alpha), 255)),
                    BYTE(FBitCount == 32 && Alpha >= 0 ? AC_SRC_ALPHA : 0)};
   int32_t w = SrcRect.Right - SrcRect.Left, h = SrcRect.Bottom - SrcRect.Top;
   if (w <= 0 || h <= 0) return;
-  GdiAlphaBlend(static_cast<HDC>(DC), X, Y, w, h, static_cast<HDC>(FImage->DC), SrcRect.Left + FOffsetX,
+  GdiAlphaBlend(static_cast<HDC>(DC), X, Y, w, h, src, SrcRect.Left + FOffsetX,
                 SrcRect.Top + FOffsetY, w, h, bf);
 }
 
@@ -167,7 +177,7 @@ void* TDIB::SaveToClipboardHandle(uint16_t& Format, uintptr_t& Palette) {
 void* TDIB::CanvasDC() {
   if (Empty()) return nullptr;
   MakeUnique(false);
-  return FImage->DC;
+  return dibplatform::SectionDC(*FImage);
 }
 
 }  // namespace rz

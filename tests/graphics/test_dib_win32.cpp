@@ -9,13 +9,19 @@
 
 using namespace rz;
 
-TEST(DIBWin32, SectionsHaveADeviceContextAndShareThePixels) {
+// A section gets its device context when one is asked for: any context needs the desktop
+// window, and a surface that is only drawn into must not wait for it.
+TEST(DIBWin32, SectionsGetADeviceContextOnRequestAndShareThePixels) {
   TDIB d(8, 4, 32, false);
   ASSERT_FALSE(d.MemoryImage());
-  ASSERT_NE(d.Image()->DC, nullptr);
+  EXPECT_EQ(d.Image()->DC, nullptr);
   d.FillRect(d.ClientRect(), 0xFF102030);
+  HDC dc = static_cast<HDC>(d.CanvasDC());
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(d.Image()->DC, dc);
+  EXPECT_EQ(d.CanvasDC(), dc);  // made once
   // GDI sees what the surface wrote.
-  COLORREF c = GetPixel(static_cast<HDC>(d.Image()->DC), 3, 2);
+  COLORREF c = GetPixel(dc, 3, 2);
   EXPECT_EQ(c, RGB(0x10, 0x20, 0x30));
   TDIB m(4, 4, 32, true);
   m.FillRect(m.ClientRect(), 0xFFABCDEF);
@@ -30,7 +36,7 @@ TEST(DIBWin32, SectionsHaveADeviceContextAndShareThePixels) {
 TEST(DIBWin32, DrawToDCFromMemoryAndSection) {
   TDIB target(10, 10, 32, false);
   target.FillRect(target.ClientRect(), 0);
-  HDC dc = static_cast<HDC>(target.Image()->DC);
+  HDC dc = static_cast<HDC>(target.CanvasDC());
   TDIB mem(4, 3, 32, true);
   mem.FillRect(mem.ClientRect(), 0xFF00FF00);
   mem.FillRect(TRect{0, 0, 1, 1}, 0xFFFF0000);
@@ -55,7 +61,7 @@ TEST(DIBWin32, DrawAlphaToDCUsesPerPixelAlpha) {
   TDIB src(2, 1, 32, false);
   *src.Pixel32(0, 0) = 0x80800000;  // half red, premultiplied
   *src.Pixel32(1, 0) = 0x00000000;
-  src.DrawAlphaToDC(target.Image()->DC, 0, 0, src.ClientRect(), 255);
+  src.DrawAlphaToDC(target.CanvasDC(), 0, 0, src.ClientRect(), 255);
   uint32_t p = target.GetPixel(0, 0);
   EXPECT_NEAR(int((p >> 16) & 0xFF), 128, 2);
   EXPECT_NEAR(int(p & 0xFF), 127, 2);
@@ -129,7 +135,7 @@ TEST(DIBWin32, BordersOnADeviceContextMatchTheSurface) {
     a.FillRect(a.ClientRect(), 0xFF112233);
     c.FillRect(c.ClientRect(), 0xFF112233);
     DrawBorder(s, a, TRect{1, 1, 11, 8}, b);
-    DrawBorderOnDC(s, c.Image()->DC, TRect{1, 1, 11, 8}, b);
+    DrawBorderOnDC(s, c.CanvasDC(), TRect{1, 1, 11, 8}, b);
     GdiFlush();
     for (int y = 0; y < 9; ++y)
       for (int x = 0; x < 12; ++x)
