@@ -12,6 +12,8 @@
 
 #include "controls/memo/QuickMemoLayout.h"
 #include "controls/memo/QuickMemoModel.h"
+#include "controls/memo/QuickMemoPaint.h"
+#include "graphics/QuickFont.h"
 #include "libs/fontcache/QuickFontCache.h"
 #include "libs/fontcache/TextLayout.h"
 
@@ -268,7 +270,93 @@ void BM_FullLayout(benchmark::State& state) {
   for (auto _ : state) f.View.Lay.LayoutText(f.View.Lib, f.Memo.Text(), p);
 }
 
+// --- a full repaint of a memo filling 1920 x 1080 at 200 %
+
+constexpr int kScreenW = 1920, kScreenH = 1080;
+
+// The memo's layout through its font descriptor, as on a window.
+class FontView : public NullView, public IQuickMemoTextLayout {
+ public:
+  TQuickFont Font;
+  TQuickMemoLayout Lay;
+  bool Ready = false;
+  FontView() {
+    SetFontFolders({u"/usr/share/fonts/truetype/open-sans/"});
+    Font.SetName("OpenSans-Regular.ttf");
+    Font.SetHeight(30);  // 15 px at 200 %
+    Font.SetColor(0x202020);
+    Ready = Font.FontObject() != nullptr;
+  }
+  void Layout(const char16_t* Text, size_t Length, TQuickMemoRect& Rect, uint32_t Flags, float* Positions) override {
+    TRectD r{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+    Font.TextLayout(std::u16string(Text, Length), Positions, r, Flags);
+    Rect = {r.Left, r.Top, r.Right, r.Bottom};
+  }
+  TQuickMemoLayoutParams Params() const {
+    TQuickMemoLayoutParams p;
+    p.Client = {0, 0, kScreenW, kScreenH};
+    p.Margin = {8, 2};
+    p.Flags = QuickMemoLayoutFlags(Model->Options(), 0, Model->EditMode());
+    p.VScrollerSize = 34;
+    return p;
+  }
+  TQuickMemoCharPos GetCharPos(int32_t Index) override { return Lay.GetCharPos(Index); }
+  void UpdateLayout() override {
+    const TQuickMemoEditRange e = Model->TakeEdit();
+    Lay.LayoutText(*this, Model->Text(), Params(), &e);
+    Model->UpdateCaret();
+  }
+};
+
+void BM_PixelCopy(benchmark::State& state) {
+  std::vector<uint32_t> a(size_t{kScreenW} * kScreenH, 0xFFFFFFFF), b(a.size());
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size() * sizeof(uint32_t));
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  FontView v;
+  if (!v.Ready) {
+    state.SkipWithError("Open Sans not installed");
+    return;
+  }
+  TQuickMemoModel memo(v);
+  v.Model = &memo;
+  memo.SetOptions({qmWordBreak});
+  memo.SetMargin({8, 2});
+  memo.SetText(WrappedPage());
+  memo.SetSelection(2000, 2600);
+  memo.SetCaret(2600);
+  TDIB surface(kScreenW, kScreenH, 32, false);
+  TQuickMemoPaintInput in;
+  in.Layout = &v.Lay;
+  in.Model = &memo;
+  in.Font = &v.Font;
+  in.Viewport = {0, 0, kScreenW, kScreenH};
+  in.VPos = 20000;  // somewhere inside the page
+  in.Flags = QuickMemoLayoutFlags(memo.Options(), 0, memo.EditMode());
+  in.LineHeight = v.Font.LinePitch();
+  in.CaretWidth = 2;
+  in.CaretAlpha = 256;
+  in.Focused = true;
+  surface.FillRect(in.Viewport, 0xFFFFFFFF, 256);
+  PaintQuickMemo(surface, in);  // fills the glyph cache
+  int64_t inked = 0;
+  for (int y = 0; y < kScreenH; ++y)
+    for (int x = 0; x < kScreenW; ++x) inked += *surface.Pixel32(x, y) != 0xFFFFFFFFu;
+  state.counters["inked_pixels"] = static_cast<double>(inked);
+  for (auto _ : state) {
+    surface.FillRect(in.Viewport, 0xFFFFFFFF, 256);  // the panel's background
+    PaintQuickMemo(surface, in);
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_Memmove)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixelCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeLaidOut)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMicrosecond)->Iterations(5);
 BENCHMARK(BM_Type)->Arg(kStart)->Arg(kMiddle)->Arg(kEnd)->Unit(benchmark::kMicrosecond);
@@ -284,6 +372,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (!r.error_occurred && r.run_type == Run::RT_Iteration) Times[r.benchmark_name()] = r.GetAdjustedRealTime();
   }
   void PrintRatios() const {
+    auto copy = Times.find("BM_PixelCopy"), paint = Times.find("BM_FullRepaint");
+    if (copy != Times.end() && paint != Times.end() && copy->second > 0)
+      std::printf("\nA full repaint of a memo filling 1920 x 1080 at 200 %% against one copy of its pixels:"
+                  " %.2f (goal: 8 or less)\n", paint->second / copy->second);
     auto anchor = Times.find("BM_Memmove");
     if (anchor == Times.end() || anchor->second <= 0) return;
     std::printf("\nTime per edit as a ratio to one memmove of the text (goal: 4 or less)\n");

@@ -10,6 +10,7 @@
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
 #include "controls/memo/QuickMemoMenu.h"
+#include "controls/memo/QuickMemoPaint.h"
 #include "controls/memo/QuickMemoPlatform.h"
 
 #undef DrawText  // the platform's macro, not the font's method
@@ -333,65 +334,27 @@ void TQuickCustomMemo::Paint() {
   TVectorPanel::Paint();
   TQuickControlCanvasEx* c = QCanvas();
   if (!c || !c->DIB) return;
-  TDIB& s = *c->DIB;
-  const TRect view = GetViewportRect();
-  const TRect saved = s.ClipRect();
-  if (!s.IntersectClipRect(view)) {
-    s.SetClipRect(saved);
-    return;
+  TQuickMemoPaintInput in;
+  in.Layout = &FLayout;
+  in.Model = &FModel;
+  in.Font = QuickFont();
+  in.Viewport = GetViewportRect();
+  in.HPos = TVectorPanel::HPos();
+  in.VPos = TVectorPanel::VPos();
+  in.Flags = FLayoutFlags;
+  in.LineHeight = FLineHeight;
+  in.CaretWidth = FCaretWidth;
+  in.CaretAlpha = FCaretAlpha;
+  in.SelColor = FSelColor;
+  in.Focused = TWinControl::Focused();
+  in.PaintBackground = Style() == psPaintBg;
+  in.BackPixel = BackPixel();
+  std::u16string drawn;
+  if (OnGetDisplayText || (FModel.Options().Contains(qmSingleLine) && FModel.Options().Contains(qmNumerical))) {
+    drawn = GetDisplayText(true);
+    in.Drawn = &drawn;
   }
-  const int32_t h = TVectorPanel::HPos(), v = TVectorPanel::VPos();
-  if (Style() == psPaintBg) s.FillRect(view, BackPixel(), 256);
-  // Selection.
-  if (FModel.HasSelection()) {
-    int32_t lo, hi;
-    FModel.GetSelRange(lo, hi);
-    const int32_t a = QuickMemoSelOpacity(FSelColor, FModel.Editable(), TWinControl::Focused());
-    for (const TQuickMemoRectF& r : QuickMemoSelectionRects(FLayout, lo, hi, FLineHeight)) {
-      if (r.Empty()) continue;
-      s.FillRectF(TRectF{r.Left - h, r.Top - v, r.Right - h, r.Bottom - v}, QuickMemoSelPixel(FSelColor), a, 2);
-    }
-  }
-  // Text: the lines that meet the clip (all of it when lines depend on each other).
-  if (!FLayout.Empty()) {
-    const TRect clip = s.ClipRect();
-    size_t from, to;
-    double rectTop;
-    FLayout.VisibleRange(static_cast<double>(clip.Top) + v, static_cast<double>(clip.Bottom) + v, from, to, rectTop);
-    const bool password = FModel.Options().Contains(qmPassword);
-    const bool marked = FModel.Options().Contains(qmSingleLine) && FModel.Options().Contains(qmNumerical);
-    std::u16string text;
-    if (OnGetDisplayText || marked) {
-      const std::u16string drawn = GetDisplayText(true);
-      if (!QuickMemoSliceDrawn(drawn, FModel.Text(), password, from, to, text)) {
-        text.clear();
-        for (char16_t ch : drawn) text += QuickMemoLayoutChar(ch, false);
-        rectTop = FLayout.Rect().Top;
-      }
-    } else {
-      text = QuickMemoSlice(FModel.Text(), password, from, to, false);
-    }
-    const TRect& lr = FLayout.LayoutRect();
-    TRectD r{static_cast<double>(lr.Left) - h, rectTop - v, static_cast<double>(lr.Right) - h,
-             static_cast<double>(lr.Bottom) - v};
-    QuickFont()->DrawText(s, text, r, FLayoutFlags, QuickFont()->ColorValue(), 272);
-  }
-  // Caret.
-  if (FCaretAlpha > 0 && FModel.CaretX() != TQuickMemoModel::kNoCaret) {
-    const float x = FModel.CaretX() - h, y = FModel.CaretY() - v;
-    s.FillRectF(TRectF{x, y, x + FCaretWidth, y + static_cast<float>(FLineHeight)}, QuickFont()->ColorValue(),
-                FCaretAlpha, 2);
-  }
-  s.SetClipRect(saved);
-  // Fading edges.
-  const int32_t my = FModel.Margin().Y;
-  if (FModel.Options().Contains(qmVFadeOut) && my > 0) {
-    for (int32_t i = 0; i < my; ++i) {
-      const int32_t a = QuickMemoFadeOpacity(i, my);
-      s.FillRect(TRect{view.Left, view.Top + i, view.Right, view.Top + i + 1}, BackPixel(), a);
-      s.FillRect(TRect{view.Left, view.Bottom - 1 - i, view.Right, view.Bottom - i}, BackPixel(), a);
-    }
-  }
+  PaintQuickMemo(*c->DIB, in);
 }
 
 // --- mouse
