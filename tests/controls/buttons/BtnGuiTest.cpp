@@ -517,6 +517,10 @@ TEST_F(BtnFixture, TouchPressesAndReleases) {
   RunClock(200);
 }
 
+// The long run (RZ_SOAK) looks for slow growth; the short one shows a leak of handles or
+// clock subscriptions in well under a second.
+constexpr int kSoakButtons = RZ_SOAK ? 20000 : 200;
+
 TEST(BtnSoak, CreatePaintDestroy) {
   TManualAnimClock clock;
   SetAnimClockOverride(&clock);
@@ -524,19 +528,32 @@ TEST(BtnSoak, CreatePaintDestroy) {
   form->SetBorderStyle(bsNone);
   form->SetBounds(60, 60, 200, 100);
   form->Show();
+  Pump();
   TDIB target(60, 24, 32);
-  for (int i = 0; i < 200; ++i) {
+  auto one = [&](int i) {
     auto* b = new TQuickBtn(form);
     b->SetParent(form);
     b->SetStyle(uint8_t(i % kFrameStyleCount));
-    b->SetFXType(FX_Blend);
+    b->SetFXType(i % 2 ? FX_Blend : FX_HRasterBlend);
+    b->SetOptions(b->Options() | tbDownArrow);
     b->SetBounds(4, 4, 60, 24);
     b->SetCaption(u"Soak");
+    b->Glyph()->SetSize(32, 16, 32);
+    b->Glyph()->SetQVCount(2);
+    b->UpdateGlyphFrames();
     b->SetDown(true);
     clock.Tick(16);
     PaintControlTo(b, target, 0, 0);
+    b->Invalidate();
+    Pump();
     delete b;
-  }
+  };
+  for (int i = 0; i < 20; ++i) one(i);  // pools and caches reach their working set
+  const DWORD gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  const DWORD user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+  for (int i = 0; i < kSoakButtons; ++i) one(i);
+  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdi);
+  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), user);
   EXPECT_EQ(clock.Count(), 0);
   Free(form);
   SetAnimClockOverride(nullptr);
