@@ -443,6 +443,7 @@ TEST_F(BtnFixture, ReadFromAFormResource) {
     AllCorners = 3
     Spacing = 4
     PopupAlign = Popup_Bottom
+    QuickFont.Name = 'P_NormalBold'
     Down = True
   end
   object Plain: TQuickBtn
@@ -471,6 +472,7 @@ end
   EXPECT_EQ(t->Options(), tbHasDownGlyph | tbDownArrow);
   EXPECT_EQ(t->Options2(), tbStayDown | tbKeepStateOnPopup);
   EXPECT_EQ(t->PopupAlign(), Popup_Bottom);
+  EXPECT_EQ(t->QuickFont()->Name(), "P_NormalBold");
   // Absent properties keep the constructor's values: Options then read back with tbAutoSize.
   EXPECT_EQ(p->Options(), 0x840u);
   EXPECT_EQ(p->AccelKey(), 255);
