@@ -200,6 +200,8 @@ bool TQuickMemoLayout::Update(IQuickMemoTextLayout& L, const std::u16string& Tex
   for (size_t i = At; i < At + Inserted; ++i)
     if (QuickMemoCodeClass(LayoutAt(Text, i, FPassword))) return false;
   if (Removed == 0 && Inserted == 0) return true;
+  // A large paste is laid out whole, in pieces the library takes.
+  if (Inserted > FChunk) return false;
   const int64_t delta = static_cast<int64_t>(Inserted) - static_cast<int64_t>(Removed);
 
   // Start two lines above the line of the character before the edit (its width may change

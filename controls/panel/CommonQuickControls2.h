@@ -99,6 +99,7 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
  protected:
   void Paint() override;
   void Resize() override;
+  void ChangeScale(int32_t M, int32_t D) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;

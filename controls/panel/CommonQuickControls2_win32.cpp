@@ -352,6 +352,28 @@ void TCustomVectorPanel::Resize() {
   TExtraQuickCustomControl::Resize();
 }
 
+void TCustomVectorPanel::ChangeScale(int32_t M, int32_t D) {
+  if (M != D && D != 0) {
+    if (FScrollOptions & sbScrollChildren) {
+      for (int a = 0; a < 2; ++a) ScrollTo(a, 0, 0);
+      StopSmoothing();
+    }
+    for (int32_t& s : FScrollerSize) s = static_cast<int32_t>(int64_t{s} * M / D);
+    for (int a = 0; a < 2; ++a) {
+      if (FMax[a] >= 0) {
+        const int32_t pos = FPos[a];
+        SetMax(a, static_cast<int32_t>(int64_t{FMax[a]} * M / D));
+        SetPos(a, static_cast<int32_t>(int64_t{pos} * M / D));
+      }
+    }
+  }
+  TExtraQuickCustomControl::ChangeScale(M, D);
+  UpdateGlowMargin();
+  Restyle(kH);
+  Restyle(kV);
+  AdjustScrollers();
+}
+
 void TCustomVectorPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   StopInertia();
   if ((FScrollOptions & sbPan) && Button == mbMiddle && (CanScroll(kH) || CanScroll(kV))) {

@@ -340,6 +340,7 @@ TEST(QuickMemoGallery, MemoAt100And200Percent) {
     Fixture f(300 * scale, 150 * scale, 15.0f * scale);
     SetMetrics(f.memo, &m);
     f.memo->Model().SetMargin({4 * scale, 1 * scale});
+    f.memo->SetScrollerSize(17 * scale, 17 * scale);
     f.memo->SetSelColor(0xFF80C0FF);
     f.memo->SetText(
         u"Verse two: slower, let the pads breathe.\rBridge at bar 33 \u2014 try the Rhodes an octave up, "

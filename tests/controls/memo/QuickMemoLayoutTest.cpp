@@ -126,6 +126,25 @@ TEST(QuickMemoLayout, PiecewiseLayoutEqualsOneCall) {
   }
 }
 
+// A paste longer than a piece is laid out afresh in pieces, never in one oversized call.
+TEST(QuickMemoLayout, ALargePasteIsLaidOutInPieces) {
+  std::mt19937 rng(3);
+  TLibraryLayout lib;
+  std::u16string text = RandomText(rng, 2000);
+  const uint32_t flags = QuickMemoLayoutFlags({qmWordBreak}, 0, qmFull) | qml::ReturnBounds;
+  const TQuickMemoRect rect{4, 1, 200, 536870911.0};
+  TQuickMemoLayout lay, one;
+  lay.FChunk = 300;
+  one.FChunk = size_t{1} << 30;
+  lay.LayoutAll(lib, text, false, rect, flags);
+  const std::u16string paste = RandomText(rng, 5000);
+  text.insert(1000, paste);
+  EXPECT_FALSE(lay.Update(lib, text, 1000, 0, paste.size()));
+  lay.LayoutAll(lib, text, false, rect, flags);
+  one.LayoutAll(lib, text, false, rect, flags);
+  EXPECT_EQ(Same(lay, one), "");
+}
+
 // The edit ranges the model records drive the layout: random typing, deleting, pasting and
 // undoing through the key map, always equal to a full layout.
 class LayoutView : public test::FixedPitchView {
