@@ -154,6 +154,7 @@ void InitDispMetrics() {
   PopupMetrics = new TDispMetrics();
   ToolbarMetrics = new TDispMetrics();
   RoundedMetrics = new TDispMetrics();
+  SetMainDisplayMetrics(MainMetrics);  // frame drawing below the toolkit reads it
   DetectedTruePPI = 0;
 
   TDispPlatform& p = DispPlatform();
@@ -170,6 +171,7 @@ void InitDispMetrics() {
 }
 
 void FinalizeDispMetrics() {
+  SetMainDisplayMetrics(nullptr);
   for (TDispMetrics** m : {&DefaultMetrics, &MainMetrics, &PopupMetrics, &ToolbarMetrics, &RoundedMetrics}) {
     delete *m;
     *m = nullptr;

@@ -244,6 +244,18 @@ TEST_F(DispMetricsTest, InitIsOnceAndFinalizeEmptiesTheWarning) {
   ApplyPPI(144, 0, 0, 0, 0);  // without the objects: nothing
 }
 
+// Drawing below the toolkit (FS_FlatBorder's lines) reads the main metrics through the
+// platform's registration; it ends with the objects.
+TEST_F(DispMetricsTest, MainMetricsAreRegisteredForDrawingBelowTheToolkit) {
+  PPIFlags = 1;
+  P.Values = {{u"Main PPI", u"192"}};
+  Start();
+  EXPECT_EQ(&MainDisplayMetrics(), MainMetrics);
+  EXPECT_EQ(MainDisplayMetrics().LineWidth, 2);
+  FinalizeDispMetrics();
+  EXPECT_EQ(MainDisplayMetrics().PPI, 96);
+}
+
 TEST_F(DispMetricsTest, ApplyKeepsScratchSurfacesInUse) {
   Start();
   TDIB* used = AcquireTempDIB(40, 30);
