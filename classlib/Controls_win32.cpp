@@ -1393,7 +1393,7 @@ void TWinControl::PaintHandler(TMessage& Message) {
   if (own) dc = BeginPaint(FHandle, &ps);
   TDestroyGuard g(this);
   int saved = SaveDC(dc);
-  PaintWindow(dc);
+  PaintWindowTo(dc, own ? nullptr : reinterpret_cast<TDIB*>(Message.LParam));
   RestoreDC(dc, saved);
   if (g.Alive()) PaintControls(dc, nullptr);
   if (own && g.Alive()) EndPaint(FHandle, &ps);

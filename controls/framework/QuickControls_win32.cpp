@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/framework/QuickMetricsSeam.h"
+#include "controls/framework/TouchTools.h"
 
 namespace rz {
 
@@ -862,8 +863,9 @@ void TQuickWinControl::WndProc(TMessage& Message) {
       return;
     }
     case WM_TOUCH:
-    case WM_GESTURE:
-      // The touch engine takes these when it exists; the default handling closes them.
+      // The touch engine first, then the platform's handling.
+      ProcessTouch(this, Message);
+      if (!g.Alive()) return;
       break;
     default:
       break;

@@ -700,4 +700,144 @@ TEST(FormTest, ShowModalRunsUntilAResultAndDisablesTheOthers) {
   DestroyWindow(other);
 }
 
+// --- what the toolkit's bases build on
+
+// Records how it was painted: with which device context and surface.
+class TSurfaceProbe : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  void WndProc(TMessage& M) override {
+    if (M.Msg == WM_PAINT) {
+      TWMPaint p{M};
+      dcs.push_back(p.DC());
+      surfaces.push_back(p.Surface());
+      return;
+    }
+    TGraphicControl::WndProc(M);
+  }
+  std::vector<HDC> dcs;
+  std::vector<TDIB*> surfaces;
+};
+class TOwnPainter : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  int paints = 0;
+  TDIB* lastSurface = reinterpret_cast<TDIB*>(1);
+
+ protected:
+  void Paint() override { ++paints; }
+  void PaintWindowTo(HDC DC, TDIB* Surface) override {
+    lastSurface = Surface;
+    TCustomControl::PaintWindowTo(DC, Surface);
+  }
+};
+
+TEST_F(FormFixture, PaintMessageCarriesADeviceContextAndAnOptionalSurface) {
+  auto* parent = new TOwnPainter(form);
+  parent->SetParent(form);
+  parent->SetBounds(0, 0, 100, 80);
+  auto* child = new TSurfaceProbe(form);
+  child->SetParent(parent);
+  child->SetBounds(10, 10, 20, 20);
+  form->Show();
+  Pump();
+  RedrawWindow(parent->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  ASSERT_FALSE(child->dcs.empty());
+  EXPECT_NE(child->dcs.back(), nullptr);
+  EXPECT_EQ(child->surfaces.back(), nullptr);  // the platform's paint: no surface
+  EXPECT_EQ(parent->lastSurface, nullptr);
+  // The parent's own paint routine, without its children, with a surface passed through.
+  size_t before = child->dcs.size();
+  int paints = parent->paints;
+  HDC dc = GetDC(parent->Handle());
+  auto* fake = reinterpret_cast<TDIB*>(uintptr_t(0x1000));
+  parent->PaintOwnWindow(dc, fake);
+  ReleaseDC(parent->Handle(), dc);
+  EXPECT_EQ(parent->paints, paints + 1);
+  EXPECT_EQ(parent->lastSurface, fake);
+  EXPECT_EQ(child->dcs.size(), before);
+  TMessage m = PaintMessage(dc, fake);
+  EXPECT_EQ(m.Msg, uint32_t(WM_PAINT));
+  EXPECT_EQ(TWMPaint{m}.Surface(), fake);
+}
+
+class TButtonProbe : public TGraphicControl {
+ public:
+  using TGraphicControl::TGraphicControl;
+  std::vector<std::string> log;
+
+ protected:
+  void MouseDown(TMouseButton B, TShiftState, int X, int Y) override {
+    log.push_back("down " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+  }
+  void MouseUp(TMouseButton B, TShiftState, int X, int Y) override {
+    log.push_back("up " + std::to_string(B) + " " + std::to_string(X) + "," + std::to_string(Y));
+  }
+};
+
+TEST_F(FormFixture, XButtonsReachWindowlessChildren) {
+  auto* p = new TButtonProbe(form);
+  p->SetParent(form);
+  p->SetBounds(10, 10, 50, 50);
+  form->Show();
+  Pump();
+  HWND w = form->Handle();
+  SendMessageW(w, WM_XBUTTONDOWN, MAKEWPARAM(0, XBUTTON2), MAKELPARAM(20, 20));
+  SendMessageW(w, WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(25, 20));
+  std::vector<std::string> want{"down 4 10,10", "up 3 15,10"};
+  EXPECT_EQ(p->log, want);
+}
+
+class TAutoBox : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+
+ protected:
+  bool CanAutoSize(int& W, int& H) override {
+    int bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) bottom = std::max(bottom, Controls(i)->Top() + Controls(i)->Height());
+    H = bottom;
+    (void)W;
+    return true;
+  }
+};
+
+TEST_F(FormFixture, PaddingNarrowsAlignmentAndAutoSizeFollowsTheChildren) {
+  auto* box = new TAutoBox(form);
+  box->SetParent(form);
+  box->SetBounds(0, 0, 200, 100);
+  auto* c = new TTestBox(form);
+  c->SetParent(box);
+  c->SetAlign(alTop);
+  c->SetHeight(30);
+  box->Padding()->SetBounds(5, 6, 7, 8);
+  EXPECT_EQ(c->BoundsRect(), (TRect{5, 6, 193, 36}));
+  box->SetAutoSize(true);
+  EXPECT_EQ(box->Height(), 36);
+  // Children's extent, from (MaxInt, MaxInt, 0, 0).
+  EXPECT_EQ(box->GetControlExtents(), (TRect{5, 6, 193, 36}));
+  c->Hide();
+  EXPECT_EQ(box->GetControlExtents(), (TRect{INT32_MAX, INT32_MAX, 0, 0}));
+}
+
+TEST_F(FormFixture, MouseActivateIsAnsweredByTheControlUnderThePointer) {
+  struct TNoActivate : TObject {
+    void Handler(TObject*, TMouseButton, TShiftState, int, int, int, TMouseActivate& A) { A = maNoActivate; }
+  } h;
+  auto* p = new rzt::TProbe(form, "p");
+  p->SetParent(form);
+  p->SetBounds(0, 0, 300, 200);
+  p->OnMouseActivate = TMouseActivateEvent(&h, &TNoActivate::Handler);
+  form->Show();
+  Pump();
+  RECT r;
+  GetWindowRect(form->Handle(), &r);
+  SetCursorPos(r.left + 20, r.top + 20);
+  LRESULT a = SendMessageW(form->Handle(), WM_MOUSEACTIVATE, WPARAM(form->Handle()), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(a, MA_NOACTIVATE);
+  p->OnMouseActivate = TMouseActivateEvent();
+  a = SendMessageW(form->Handle(), WM_MOUSEACTIVATE, WPARAM(form->Handle()), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(a, MA_ACTIVATE);  // the platform's own answer
+}
+
 }  // namespace

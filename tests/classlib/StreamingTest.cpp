@@ -351,3 +351,39 @@ TEST(StreamingTest, WriterLeavesDefaultsOutAndReadsBack) {
   copy->Free();
   form->Free();
 }
+
+namespace {
+
+// A property with a stored rule: written only while the rule says so.
+class TStoredProbe : public TComponent {
+  RZ_DECLARE_CLASS(TStoredProbe)
+ public:
+  using TComponent::TComponent;
+  int32_t Level() const { return FLevel; }
+  void SetLevel(int32_t V) { FLevel = V; }
+  bool keep = true;
+
+ private:
+  int32_t FLevel = 0;
+};
+RZ_IMPLEMENT_CLASS(TStoredProbe, TComponent) {
+  B.Prop("Level", &TStoredProbe::Level, &TStoredProbe::SetLevel).Default(0).Stored([](const TObject* O) {
+    return static_cast<const TStoredProbe*>(O)->keep;
+  });
+}
+
+TEST(Streaming, StoredRuleLeavesAPropertyOut) {
+  TStoredProbe p(nullptr);
+  p.SetName(u"P");
+  p.SetLevel(5);
+  EXPECT_NE(WriteComponentResText(&p).find("Level = 5"), std::string::npos);
+  p.keep = false;
+  EXPECT_EQ(WriteComponentResText(&p).find("Level"), std::string::npos);
+  // Reading is not affected by the rule.
+  ReadComponentResText("object P: TStoredProbe\n  Level = 7\nend\n", "Stored", &p);
+  EXPECT_EQ(p.Level(), 7);
+  RegisterClasses<TStoredProbe>();
+  EXPECT_EQ(FindClass("TStoredProbe"), &TStoredProbe::StaticClass());
+}
+
+}  // namespace

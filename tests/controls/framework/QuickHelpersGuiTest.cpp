@@ -239,3 +239,38 @@ TEST(QuickInput, LosingTheCaptureWhilePressedReleasesOutside) {
 }
 
 }  // namespace
+
+#include "controls/framework/QuickDispMetrics.h"
+
+namespace {
+
+TEST(QuickMetrics, FormMetricsReachEveryChildAndScaleTheForm) {
+  InitDispMetrics();
+  ASSERT_NE(MainMetrics, nullptr);
+  int32_t oldPPI = MainMetrics->PPI, oldTrue = MainMetrics->TruePPI;
+  MainMetrics->SetPPI(144, 144);
+  {
+    rzt::TRootFixture f(200, 100);
+    auto* w = new rzt::TFillWindow(f.form, Px(0));
+    w->SetParent(f.root);
+    w->SetBounds(10, 10, 40, 20);
+    auto* c = new rzt::TFillControl(f.form, Px(0));
+    c->SetParent(w);
+    c->SetBounds(2, 2, 10, 10);
+    EXPECT_EQ(Metrics(c), Metrics(f.root));  // a child takes its parent's metrics on insertion
+    ApplyFormMetrics(f.form);
+    EXPECT_EQ(Metrics(c), MainMetrics);
+    EXPECT_EQ(Metrics(f.root), MainMetrics);
+    EXPECT_EQ(w->BoundsRect(), (TRect{15, 15, 75, 45}));
+    EXPECT_EQ(c->BoundsRect(), (TRect{3, 3, 18, 18}));
+    EXPECT_EQ(f.root->QCanvas()->PaintList()->LockCount, 0);
+    EXPECT_FALSE(f.form->AlignDisabled());
+    // A new child of a quick control takes the metrics of its new parent.
+    auto* late = new rzt::TFillControl(f.form, Px(0));
+    late->SetParent(w);
+    EXPECT_EQ(Metrics(late), MainMetrics);
+  }
+  MainMetrics->SetPPI(oldPPI, oldTrue);
+}
+
+}  // namespace
