@@ -94,6 +94,7 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
 
   TColor GetBackColor() override;
   void GetRect_Outside(TRect& R) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   void FocusTick();
 
  protected:

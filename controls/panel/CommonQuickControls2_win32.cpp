@@ -84,6 +84,13 @@ uint32_t TCustomVectorPanel::BackPixel() const {
 
 TColor TCustomVectorPanel::GetBackColor() { return FColor; }
 
+void TCustomVectorPanel::Notification(TComponent* AComponent, TOperation Operation) {
+  TExtraQuickCustomControl::Notification(AComponent, Operation);
+  if (Operation == opRemove)
+    for (auto*& b : FBar)
+      if (b == AComponent) b = nullptr;  // freed elsewhere (or with the panel)
+}
+
 void TCustomVectorPanel::GetRect_Outside(TRect& R) {
   R = TRect{0, 0, FWidth, FHeight};
   RectInflate(R, FGlowMargin);

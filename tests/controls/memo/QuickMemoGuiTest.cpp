@@ -225,6 +225,25 @@ TEST(QuickMemoGui, AWholePageScrollsWithTheWheelAndSavesBackUnchanged) {
   EXPECT_EQ(f.memo->Text(), page);
 }
 
+// A middle-button drag pans the content; only the vertical axis can move, so the cursor is the
+// vertical one and sideways motion is ignored.
+TEST(QuickMemoGui, MiddleButtonPan) {
+  Fixture f;
+  std::u16string t;
+  for (int i = 0; i < 80; ++i) t += u"line\r";
+  f.memo->SetText(t);
+  ASSERT_TRUE(f.memo->CanScroll(TCustomVectorPanel::kV));
+  EXPECT_FALSE(f.memo->CanScroll(TCustomVectorPanel::kH));
+  SendMessageW(f.H(), WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(50, 80));
+  EXPECT_EQ(f.memo->Cursor(), crSizeNS);
+  SendMessageW(f.H(), WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(90, 20));
+  f.memo->StopSmoothing();
+  EXPECT_EQ(f.memo->VPos(), 60);
+  EXPECT_EQ(f.memo->HPos(), 0);
+  SendMessageW(f.H(), WM_MBUTTONUP, 0, MAKELPARAM(90, 20));
+  EXPECT_EQ(f.memo->Cursor(), crIBeam);
+}
+
 TEST(QuickMemoGui, SelectionOpacities) {
   Fixture f;
   f.memo->SetSelColor(0x80FF0000);  // red at alpha 128: opacity 129
