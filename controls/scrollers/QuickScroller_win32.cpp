@@ -638,6 +638,16 @@ void TQuickScroller::MouseMove(TShiftState Shift, int X, int Y) {
 void TQuickScroller::MouseMoveFromChild(TShiftState Shift, int X, int Y) { MouseMove(Shift, X, Y); }
 
 void TQuickScroller::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbX1 || Button == mbX2) {
+    // The arrow the X button pressed lets go.
+    const bool second = (Button == mbX1) == Vertical();
+    if (TQuickScrollerBtn* a = second ? FArrow2 : FArrow1)
+      if (a->Down()) {
+        a->SetDown(false);
+        FModel.Release();
+      }
+    return;
+  }
   if (FModel.DragMode() >= 0) {
     EndDrag(true);
     return;

@@ -234,6 +234,22 @@ TEST_F(SelectorFixture, SmoothedStepsNotifyOnEveryTickUntilTheyArrive) {
   EXPECT_GE(count.Changes, 2) << "one per clock tick";
 }
 
+TEST_F(SelectorFixture, SideButtonsPressTheArrows) {
+  bar->SetPosition(10);
+  // On a horizontal bar X1 presses the first arrow and X2 the second.
+  SendMessageW(Wnd(), WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1), At(100, 9));
+  EXPECT_EQ(bar->Position(), 9);
+  EXPECT_TRUE(bar->Arrow1()->Down());
+  SendMessageW(Wnd(), WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), At(100, 9));
+  EXPECT_FALSE(bar->Arrow1()->Down());
+  EXPECT_EQ(bar->RepeatDir(), 0);
+  SendMessageW(Wnd(), WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON2, XBUTTON2), At(100, 9));
+  SendMessageW(Wnd(), WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON2), At(100, 9));
+  Pump();
+  EXPECT_EQ(bar->Position(), 10);
+  EXPECT_EQ(count.Releases, 2);
+}
+
 TEST_F(SelectorFixture, OptionsAlwaysWholeNumbersWithoutSelection) {
   bar->SetOptions(nbCanSelect | nbEndless);
   EXPECT_TRUE(bar->Options() & nbInteger);
