@@ -483,7 +483,7 @@ void TChildVectorForm::WndProc(TMessage& Message) {
     ChildActivate();
     if (!g.Alive()) return;
     if (FHandle && IsWindowVisible(FHandle)) BringToFront();
-    if (TCustomForm* f = GetParentForm(this, false); f && f != this) f->FocusControl(this);
+    if (TCustomForm* f = GetParentForm(FParent, false)) f->FocusControl(this);
     if (!g.Alive()) return;
   }
   if (Message.Msg == WM_SIZE && IsChildForm())

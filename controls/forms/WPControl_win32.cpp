@@ -351,9 +351,6 @@ void TCustomWPForm::Sizing(TMessage& Message) {
     GetCursorPos(&cp);
     int32_t dx = cp.x - FSizeStartCursor.X, dy = cp.y - FSizeStartCursor.Y;
     proposed = FSizeStartRect;
-    if (IsChildForm() || FParentWindow) {
-      // Sizing rectangles of child windows are in parent coordinates like the start rectangle.
-    }
     if (EdgeMovesLeft(edge)) proposed.Left += dx;
     if (EdgeMovesRight(edge)) proposed.Right += dx;
     if (EdgeMovesTop(edge)) proposed.Top += dy;

@@ -5,11 +5,13 @@
 
 #include <windowsx.h>
 
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
 #include "classlib/GuiSupport.h"
 #include "controls/forms/WPControl.h"
+#include "controls/framework/QuickTimers.h"
 #include "graphics/QuickFont.h"
 #include "graphics/RendererBinding.h"
 
@@ -87,7 +89,7 @@ struct VectorFormFixture : ::testing::Test {
     ASSERT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 440}));
   }
   void TearDown() override {
-    Free(form);
+    if (form) Free(form);
     if (neighbour) Free(neighbour);
     Pump();
   }
@@ -280,6 +282,104 @@ TEST_F(VectorFormFixture, CaptionizedAndBackThroughTheGrip) {
   form->SetCaptionized(true);
   form->SetCaptionized(false);
   EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{300, 200, 620, 440}));
+}
+
+// --- animation on the shared clock
+
+TEST_F(VectorFormFixture, FrameHighlightFollowsASizingDragOnTheClock) {
+  TManualAnimClock clock;
+  SetAnimClockOverride(&clock);
+  form->SetOptions(form->Options() | wpNoFocusAnim);
+  form->BeginDrag(0, TPoint{610, 320}, seRight, false, nullptr);
+  ASSERT_EQ(form->DragMode(), seRight);
+  EXPECT_TRUE(form->BorderHot());
+  EXPECT_EQ(clock.Count(), 1);
+  EXPECT_EQ(form->BorderAmount(), 0.0f);  // the run-at-once step sees no time
+  clock.Tick(16);
+  EXPECT_NEAR(form->BorderAmount(), 1.0 - std::pow(0.01, 16.0 / 200.0), 1e-5);  // rising: 200 ms
+  form->EndFormDrag();
+  EXPECT_FALSE(form->BorderHot());
+  float before = form->BorderAmount();
+  clock.Tick(16);
+  EXPECT_NEAR(form->BorderAmount(), before * std::pow(0.01, 16.0 / 300.0), 1e-5);  // falling: 300 ms
+  for (int i = 0; i < 200 && clock.Count(); ++i) clock.Tick(16);
+  EXPECT_EQ(form->BorderAmount(), 0.0f);
+  EXPECT_EQ(clock.Count(), 0);  // at rest: off the clock
+  // A form freed while it animates leaves the clock.
+  form->BeginDrag(0, TPoint{610, 320}, seRight, false, nullptr);
+  EXPECT_EQ(clock.Count(), 1);
+  Free(form);
+  form = nullptr;
+  EXPECT_EQ(clock.Count(), 0);
+  SetAnimClockOverride(nullptr);
+}
+
+// --- child vector forms
+
+struct ActivationLog {
+  std::vector<std::string> events;
+  TObject* a = nullptr;
+  void On(TObject* S) { events.push_back(S == a ? "A+" : "B+"); }
+  void Off(TObject* S) { events.push_back(S == a ? "A-" : "B-"); }
+};
+
+TEST_F(VectorFormFixture, ChildFormsTakeTheActivationFromTheirSiblings) {
+  ActivationLog log;
+  TChildVectorForm* kids[2];
+  for (int i = 0; i < 2; ++i) {
+    kids[i] = Create<TChildVectorForm>(form);
+    kids[i]->SetParent(form);
+    kids[i]->SetWindowBorder({4, 4, 4, 4});
+    kids[i]->SetBounds(20 + 130 * i, 20, 120, 90);
+    kids[i]->OnActivate = TNotifyEvent(&log, &ActivationLog::On);
+    kids[i]->OnDeactivate = TNotifyEvent(&log, &ActivationLog::Off);
+    kids[i]->Show();
+  }
+  log.a = kids[0];
+  Pump();
+  auto click = [](TChildVectorForm* K) {
+    SendMessageW(K->Handle(), WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(GetAncestor(K->Handle(), GA_ROOT)),
+                 MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  };
+  click(kids[0]);
+  click(kids[1]);
+  click(kids[1]);  // already active: nothing more
+  click(kids[0]);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"A+", "A-", "B+", "B-", "A+"}));
+  EXPECT_EQ(form->ActiveControl(), kids[0]);
+}
+
+// --- many forms made, shown, painted and freed
+
+TEST(VectorFormSoak, MakingShowingPaintingAndFreeingLeavesNothingBehind) {
+  auto windows = [] {
+    int n = 0;
+    EnumThreadWindows(
+        GetCurrentThreadId(), [](HWND, LPARAM P) { ++*reinterpret_cast<int*>(P); return TRUE; },
+        reinterpret_cast<LPARAM>(&n));
+    return n;
+  };
+  auto round = [] {
+    auto* f = MakeForm({100, 100, 400, 300});
+    auto* child = Create<TChildVectorForm>(f);
+    child->SetParent(f);
+    child->SetWindowBorder({4, 4, 4, 4});
+    child->SetBounds(20, 20, 120, 90);
+    child->Show();
+    RedrawWindow(f->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    TDIB s(300, 200, 32, false);
+    f->PaintFormTo(s);
+    f->SetMaximized(true);
+    f->SetMaximized(false);
+    Free(f);
+    Pump();
+  };
+  for (int i = 0; i < 5; ++i) round();
+  const int before = windows();
+  const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  for (int i = 0; i < 200; ++i) round();
+  EXPECT_EQ(windows(), before);
+  EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore);
 }
 
 // --- pictures
