@@ -67,6 +67,25 @@ TEST_F(FrameworkTest, InstancesAndShownListsFollowLifetimeAndCommandZero) {
   EXPECT_TRUE(h.Shown.empty()) << "a destroyed instance leaves the shown list too";
 }
 
+// The library's units end with the last instance (the font unit unloads its library there,
+// outside the loader lock); a new instance afterwards starts them again.
+TEST_F(FrameworkTest, LastInstanceGoneIsCalledOncePerLastInstance) {
+  static int gone;
+  gone = 0;
+  PlugHelper().LastInstanceGone = [] {
+    ++gone;
+    EXPECT_TRUE(PlugHelper().Instances.empty());
+  };
+  TTestPlug* a = Make(1);
+  TTestPlug* b = Make(2);
+  Destroy(a);
+  EXPECT_EQ(gone, 0);
+  Destroy(b);
+  EXPECT_EQ(gone, 1);
+  Destroy(Make(3));
+  EXPECT_EQ(gone, 2);
+}
+
 TEST_F(FrameworkTest, HintGoesToTheEditorUnderTheMouseElseTheFirstShown) {
   TTestPlug* a = Make(1);
   TTestPlug* b = Make(2);
