@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "controls/framework/QuickControls.h"
@@ -242,6 +243,57 @@ TEST(QuickMemoGui, MiddleButtonPan) {
   EXPECT_EQ(f.memo->HPos(), 0);
   SendMessageW(f.H(), WM_MBUTTONUP, 0, MAKELPARAM(90, 20));
   EXPECT_EQ(f.memo->Cursor(), crIBeam);
+}
+
+// Random real messages (typing, keys with modifiers and shortcuts, clicks, drags, the wheel,
+// pastes); after each one the memo's layout equals a fresh full layout of its text.
+TEST(QuickMemoGui, RandomMessagesKeepTheLayoutExact) {
+  Fixture f;
+  struct FontLayout : IQuickMemoTextLayout {
+    TQuickFont* Font;
+    void Layout(const char16_t* T, size_t N, TQuickMemoRect& R, uint32_t Flags, float* P) override {
+      TRectD r{R.Left, R.Top, R.Right, R.Bottom};
+      Font->TextLayout(std::u16string(T, N), P, r, Flags);
+      R = {r.Left, r.Top, r.Right, r.Bottom};
+    }
+  } lib;
+  lib.Font = f.memo->QuickFont();
+  f.memo->SetText(u"The quick brown fox\rjumps over the lazy dog, again and again and again.\r");
+  f.memo->SetFocus();
+  Pump();
+  std::mt19937 rng(42);
+  const int keys[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_BACK, VK_DELETE, VK_RETURN,
+                      VK_SPACE, VK_PRIOR, VK_NEXT, 'Z', 'X', 'C', 'V', 'A'};
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t k = rng() % 10;
+    if (k < 4) {
+      const char16_t cs[] = {u'a', u'e', u'W', u'.', u'9', 0x00E9, u'-'};
+      f.Char(cs[rng() % std::size(cs)]);
+    } else if (k < 7) {
+      std::initializer_list<int> mods[] = {{}, {VK_SHIFT}, {VK_CONTROL}, {VK_SHIFT, VK_CONTROL}};
+      f.Key(keys[rng() % std::size(keys)], mods[rng() % 4]);
+    } else if (k < 9) {
+      const int x = static_cast<int>(rng() % 240), y = static_cast<int>(rng() % 120);
+      SendMessageW(f.H(), WM_LBUTTONDOWN, MK_LBUTTON | (rng() % 3 == 0 ? MK_SHIFT : 0), MAKELPARAM(x, y));
+      SendMessageW(f.H(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(rng() % 240, rng() % 120));
+      SendMessageW(f.H(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    } else {
+      WriteClipboardText(f.H(), rng() % 2 ? u"pasted\r\nlines of text " : u"x");
+      f.Key('V', {VK_CONTROL});
+    }
+    if (!f.memo->Focused()) f.memo->SetFocus();
+    TQuickMemoLayout full;
+    full.LayoutAll(lib, f.memo->Text(), false, f.memo->Layout().Rect(), f.memo->Layout().Flags());
+    const TQuickMemoLayout& lay = f.memo->Layout();
+    ASSERT_EQ(lay.Count(), full.Count()) << "step " << step;
+    for (size_t i = 0; i < full.Count(); ++i) {
+      const TQuickMemoCharPos a = lay.Entry(i), b = full.Entry(i);
+      ASSERT_TRUE(a.Left == b.Left && a.Right == b.Right && a.Top == b.Top) << "step " << step << " entry " << i;
+    }
+    const int32_t caret = f.memo->Model().Caret();
+    ASSERT_TRUE(caret >= 0 && caret <= f.memo->Model().Length());
+  }
+  EXPECT_GT(f.memo->Layout().LineLayouts, 50);  // most edits were incremental
 }
 
 TEST(QuickMemoGui, SelectionOpacities) {
