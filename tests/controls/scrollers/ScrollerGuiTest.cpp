@@ -10,6 +10,7 @@
 #include <string>
 
 #include "classlib/Forms.h"
+#include "classlib/Streaming.h"
 #include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickControls.h"
 #include "controls/framework/QuickTimers.h"
@@ -339,6 +340,59 @@ TEST(ScrollerGallery, PageSelectorControlScaled) {
     Pump();
     PPIFlags = 0;
   }
+}
+
+// The editor form's page selector as its form resource states it.
+TEST(ScrollerResource, PageSelectorReadFromAFormResource) {
+  RegisterScrollerClasses();
+  static const char kText[] =
+      "object SelForm: TForm\n"
+      "  object SelBar: TNumBar\n"
+      "    Left = 0\n"
+      "    Top = 192\n"
+      "    Width = 274\n"
+      "    Height = 19\n"
+      "    Min = 1\n"
+      "    Max = 100\n"
+      "    MoveMin = 1\n"
+      "    MoveMax = 100\n"
+      "    Position = 1\n"
+      "    LineSize = -1\n"
+      "    PageSize = 1\n"
+      "    MoveSpeed = 1.000000000000000000\n"
+      "    Orientation = trHorizontal\n"
+      "    Options = [nbInteger, nbEndless, nbShowNumber, nbSlideKnob, nbPaint_Arrows, nbPaint_Handle]\n"
+      "    ArrowsWidth = 17\n"
+      "    Text = '1'\n"
+      "    BtnStyle = FS_VectorTransparent\n"
+      "    Style = ssSimpleOpaque\n"
+      "  end\n"
+      "end\n";
+  auto* form = new TForm(nullptr);
+  ReadComponentResText(kText, "SelForm", form);
+  auto* bar = dynamic_cast<TNumBar*>(form->FindComponent(u"SelBar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Min(), 1);
+  EXPECT_EQ(bar->Max(), 100);
+  EXPECT_EQ(bar->MoveMin(), 1);
+  EXPECT_EQ(bar->MoveMax(), 100);
+  EXPECT_EQ(bar->Position(), 1);
+  EXPECT_EQ(bar->LineSize(), -1);
+  EXPECT_EQ(bar->PageSize(), 1);
+  EXPECT_EQ(bar->ArrowsWidth(), 17);
+  EXPECT_EQ(bar->BtnStyle(), FS_VectorTransparent);
+  EXPECT_EQ(bar->Style(), ssSimpleOpaque);
+  const TNumBarOptions want = nbInteger | nbEndless | nbShowNumber | nbSlideKnob | nbPaint_Arrows | nbPaint_Handle;
+  EXPECT_EQ(bar->Options(), want);
+  EXPECT_EQ(bar->Text(), u"1");
+  ASSERT_NE(bar->Arrow2(), nullptr) << "no nbHideArrows: the arrows exist";
+  form->Show();
+  Pump();
+  EXPECT_TRUE(bar->Arrow2()->Visible());
+  SendMessageW(bar->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(bar->Position(), 100);
+  Free(form);
+  Pump();
 }
 
 TEST(ScrollerRelativeDrag, RightDragMovesTheBarAlongAndTheLinkedBarAcross) {
