@@ -244,6 +244,8 @@ TQuickGraphicControl::TQuickGraphicControl(TComponent* AOwner) : TGraphicControl
 
 TQuickGraphicControl::~TQuickGraphicControl() {
   RunDestruction();
+  // Freed without Free: no list may keep an item of it.
+  if (FParent) InvalidatePaintList(FParent);
   QuickAnimUnsubscribeAll(this);
   if (ContextMenuTarget == this) ContextMenuTarget = nullptr;
 }
@@ -576,7 +578,10 @@ TQuickWinControl::TQuickWinControl(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = StyleFor(FControlStyle, FPaintFlags);
 }
 
-TQuickWinControl::~TQuickWinControl() { RunDestruction(); }
+TQuickWinControl::~TQuickWinControl() {
+  RunDestruction();
+  if (FParent) InvalidatePaintList(FParent);
+}
 
 void TQuickWinControl::BeforeDestruction() {
   if (FParent) InvalidatePaintList(FParent);

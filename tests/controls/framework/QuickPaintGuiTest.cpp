@@ -90,3 +90,68 @@ TEST(PaintRoot, TranslucentWindowedChildBlendsAtOneHalf) {
 }
 
 }  // namespace
+
+namespace {
+
+// A root that is no quick control, as an editor form is: a quick canvas of its own, its paint
+// message handed to the composition.
+class TPlainRoot : public TCustomControl {
+ public:
+  explicit TPlainRoot(TComponent* Owner) : TCustomControl(Owner) {
+    SetCanvas(std::make_unique<TQuickControlCanvasEx>(this));
+  }
+  void WndProc(TMessage& M) override {
+    if (M.Msg == WM_PAINT) {
+      PaintQuickWindow(this, M);
+      return;
+    }
+    if (M.Msg == WM_ERASEBKGND) {
+      M.Result = 1;
+      return;
+    }
+    TCustomControl::WndProc(M);
+  }
+  void Paint() override {
+    if (TDIB* s = QuickCanvas(this)->DIB) s->FillRect(TRect{0, 0, Width(), Height()}, Px(0x405060), 256);
+  }
+
+ protected:
+  // A root's window must not clip its children: it paints them.
+  void CreateParams(TCreateParams& P) override {
+    TCustomControl::CreateParams(P);
+    if (GetPaintFlags(this) & qcPaintRoot) P.Style &= ~uint32_t(WS_CLIPCHILDREN);
+  }
+};
+
+TEST(PaintRoot, AnyWindowedControlWithAQuickCanvasCanBeARoot) {
+  auto* form = new TForm(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(40, 40, 100, 80);
+  auto* root = new TPlainRoot(form);
+  root->SetParent(form);
+  root->SetBounds(0, 0, 100, 80);
+  SetPaintRoot(root, true);
+  EXPECT_EQ(GetPaintFlags(root) & (qcPaintRoot | qcBuffered), qcPaintRoot | qcBuffered);
+  auto* c = new rzt::TFillControl(form, Px(0xFF0000));
+  c->SetParent(root);
+  c->SetBounds(10, 10, 20, 20);
+  form->Show();
+  rzt::Pump();
+  EXPECT_FALSE(GetWindowLongW(root->Handle(), GWL_STYLE) & WS_CLIPCHILDREN);
+  TDIB s(100, 80, 32, false);
+  PaintControlTo(root, s, 0, 0);
+  EXPECT_EQ(PixelAt(s, 15, 15), Px(0xFF0000));
+  EXPECT_EQ(PixelAt(s, 50, 50), Px(0x405060));
+  TQuickPaintList* l = QuickCanvas(root)->PaintList();
+  ASSERT_EQ(l->Valid, 1);
+  ASSERT_GE(l->IndexOfControl(c), 0);
+  delete c;  // not through Free: the list still forgets it
+  EXPECT_EQ(l->Valid, 0);
+  PaintControlTo(root, s, 0, 0);
+  EXPECT_EQ(l->IndexOfControl(c), -1);
+  EXPECT_EQ(PixelAt(s, 15, 15), Px(0x405060));
+  Free(form);
+  rzt::Pump();
+}
+
+}  // namespace
