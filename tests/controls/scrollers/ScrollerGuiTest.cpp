@@ -187,7 +187,10 @@ TEST_F(SelectorFixture, ArrowStepsAtOnceThenRepeats) {
   SendMessageW(Wnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
   EXPECT_EQ(bar->Position(), 11) << "one step at the press";
   EXPECT_EQ(count.Changes, 1);
+  ASSERT_NE(RepeatTimer(), nullptr);
+  EXPECT_EQ(RepeatTimer()->Interval(), 240) << "the first repeat waits 240 ms";
   EXPECT_TRUE(PumpUntil([&] { return bar->Position() >= 14; }, 3000)) << "the repeat follows";
+  EXPECT_EQ(RepeatTimer()->Interval(), 30) << "then every 30 ms";
   SendMessageW(Wnd(), WM_LBUTTONUP, 0, At(x, y));
   Pump();
   EXPECT_EQ(bar->RepeatDir(), 0);
