@@ -265,9 +265,15 @@ TEST_F(BtnFixture, AcceleratorAndOnGetText) {
   EXPECT_FALSE(btn->Down());
   EXPECT_EQ(btn->Caption(), u"Locked");
   EXPECT_EQ(sink.Clicks, 1);
-  // The caption's "&" letter works as well.
+  // The caption's "&" letter works as well, and the form hands the character down to it.
+  btn->OnGetText = {};  // keeps the caption
   btn->SetCaption(u"&Go");
   EXPECT_EQ(btn->Perform(CM_DIALOGCHAR, 'g', 0), 1);
+  EXPECT_TRUE(btn->Down());
+  EXPECT_EQ(form->Perform(CM_DIALOGCHAR, 'g', 0), 1);
+  EXPECT_FALSE(btn->Down());
+  btn->SetEnabled(false);
+  EXPECT_EQ(form->Perform(CM_DIALOGCHAR, 'g', 0), 0);
 }
 
 TEST_F(BtnFixture, FXOnTheClockLeavesItAtRest) {
