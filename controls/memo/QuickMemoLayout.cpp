@@ -69,7 +69,7 @@ int QuickMemoCodeClass(char16_t C) {
 // --- one layout
 
 void TQuickMemoLayout::LayoutAll(IQuickMemoTextLayout& L, const std::u16string& Text, bool Password,
-                                 const TQuickMemoRect& Rect, uint32_t Flags) {
+                                 const TQuickMemoRect& Rect, uint32_t Flags, double StopBelow) {
   const size_t n = Text.size() + 1;
   const bool single = (Flags & qml::VertMask) != 0;
   const bool wrap = !single && (Flags & (qml::WordBreak | qml::CharBreak)) != 0;
@@ -79,6 +79,7 @@ void TQuickMemoLayout::LayoutAll(IQuickMemoTextLayout& L, const std::u16string& 
   FRect = Rect;
   FFlags = Flags;
   FPassword = Password;
+  FStopped = false;
   ++FullLayouts;
   if (!lineWise || n <= FChunk) {
     std::u16string t;
@@ -156,6 +157,11 @@ void TQuickMemoLayout::LayoutAll(IQuickMemoTextLayout& L, const std::u16string& 
       top = pos[3 * (p + keepEnd - s) + 2];
       s = keepEnd;
       chunk = FChunk;
+      if (top > StopBelow) {
+        FStopped = true;
+        FIndependent = false;
+        return;
+      }
     }
   }
   FIndependent = lineWise && FCodes == 0 && CheckPitch();
@@ -328,9 +334,11 @@ void TQuickMemoLayout::FullPass(IQuickMemoTextLayout& L, const std::u16string& T
     r.Bottom = static_cast<double>(c.Bottom) - P.Margin.Y;
   }
   const uint32_t flags = P.Flags | qml::ReturnBounds;
-  LayoutAll(L, Text, P.Password, r, flags);
+  // A text already taller than the view in its first pieces needs the bar's room: the wide
+  // layout stops there.
+  LayoutAll(L, Text, P.Password, r, flags, wrap ? static_cast<double>(c.Height()) : 1e300);
   FNarrowed = false;
-  if (wrap && Height(P) > c.Height()) {
+  if (wrap && (FStopped || Height(P) > c.Height())) {
     r.Right -= P.VScrollerSize;  // room for the vertical scroll bar
     LayoutAll(L, Text, P.Password, r, flags);
     FNarrowed = true;

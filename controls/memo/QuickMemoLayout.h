@@ -89,8 +89,12 @@ class TQuickMemoLayout {
   bool Empty() const { return FLR.empty(); }
 
   // --- lower level: one layout into a given rectangle, and its incremental update.
+  // StopBelow: a layout in pieces may stop once its lines reach below this content row (the
+  // caller only wants to know that the text is that tall); Stopped() then tells, and the
+  // layout is incomplete and must be laid out again.
   void LayoutAll(IQuickMemoTextLayout& L, const std::u16string& Text, bool Password, const TQuickMemoRect& Rect,
-                 uint32_t Flags);
+                 uint32_t Flags, double StopBelow = 1e300);
+  bool Stopped() const { return FStopped; }
   // Text is the new text; At, Removed, Inserted as in TQuickMemoEditRange. True when it was
   // done incrementally, false when everything was laid out again.
   bool Update(IQuickMemoTextLayout& L, const std::u16string& Text, size_t At, size_t Removed, size_t Inserted);
@@ -153,6 +157,7 @@ class TQuickMemoLayout {
   bool FIndependent = false;
   double FTop0 = 0, FPitch = 0;
   size_t FCodes = 0;  // formatting codes in the text
+  bool FStopped = false;
 
   TQuickMemoLayoutParams FParams;
   bool FHaveParams = false;

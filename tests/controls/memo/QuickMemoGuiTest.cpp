@@ -296,6 +296,35 @@ TEST(QuickMemoGui, RandomMessagesKeepTheLayoutExact) {
   EXPECT_GT(f.memo->Layout().LineLayouts, 50);  // most edits were incremental
 }
 
+// 8 MiB of text through the clipboard lands whole (the layout goes in pieces the library takes)
+// and nothing of the memo's own text is lost.
+TEST(QuickMemoGui, APasteOf8MiBLandsWhole) {
+  Fixture f;
+  f.memo->SetText(u"head tail");
+  f.memo->SetFocus();
+  Pump();
+  f.memo->SetCaret(5);
+  std::u16string big;
+  big.reserve(size_t{4} << 20);
+  for (size_t i = 0; big.size() < (size_t{4} << 20); ++i) big += i % 12 == 11 ? u"\r\n" : u"pasted ";
+  big.resize(size_t{4} << 20);
+  ASSERT_TRUE(WriteClipboardText(f.H(), big));
+  f.Key('V', {VK_CONTROL});
+  std::u16string expect;  // CR LF folded to CR
+  expect.reserve(big.size());
+  for (size_t i = 0; i < big.size(); ++i)
+    if (!(big[i] == u'\n' && i > 0 && big[i - 1] == u'\r')) expect += big[i];
+  EXPECT_EQ(f.memo->Model().Length(), static_cast<int32_t>(9 + expect.size()));
+  EXPECT_EQ(f.memo->Text().substr(0, 5), u"head ");
+  EXPECT_EQ(f.memo->Text().substr(5 + expect.size()), u"tail");
+  EXPECT_EQ(f.memo->Model().Caret(), static_cast<int32_t>(5 + expect.size()));
+  // The layout reaches the end of the text: the caret sits on the last line.
+  const TQuickMemoLayout& lay = f.memo->Layout();
+  ASSERT_EQ(lay.Count(), f.memo->Text().size() + 2);
+  EXPECT_GT(f.memo->Model().CaretY(), lay.GetCharPos(0).Top + 1000);
+  EXPECT_EQ(f.memo->Model().CaretY(), lay.GetCharPos(f.memo->Model().Length()).Top);
+}
+
 TEST(QuickMemoGui, SelectionOpacities) {
   Fixture f;
   f.memo->SetSelColor(0x80FF0000);  // red at alpha 128: opacity 129

@@ -145,6 +145,29 @@ TEST(QuickMemoLayout, ALargePasteIsLaidOutInPieces) {
   EXPECT_EQ(Same(lay, one), "");
 }
 
+// The wide first pass of a tall text stops once its pieces are taller than the view; the
+// narrowed result is the one a complete first pass gives.
+TEST(QuickMemoLayout, ATallTextDecidesTheBarsRoomFromItsFirstPieces) {
+  std::mt19937 rng(8);
+  TLibraryLayout lib;
+  const std::u16string text = RandomText(rng, 20000);
+  TQuickMemoLayoutParams p;
+  p.Client = {0, 0, 300, 200};
+  p.Flags = QuickMemoLayoutFlags({qmWordBreak}, 0, qmFull);
+  TQuickMemoLayout pieces, one;
+  pieces.FChunk = 500;
+  one.FChunk = size_t{1} << 30;
+  lib.Units = 0;
+  pieces.LayoutText(lib, text, p);
+  const size_t piecesUnits = lib.Units;
+  one.LayoutText(lib, text, p);
+  EXPECT_TRUE(pieces.Narrowed());
+  EXPECT_TRUE(one.Narrowed());
+  EXPECT_EQ(Same(pieces, one), "");
+  EXPECT_EQ(pieces.VMax(), one.VMax());
+  EXPECT_LT(piecesUnits, text.size() * 5 / 4);  // the wide pass stopped early
+}
+
 // The edit ranges the model records drive the layout: random typing, deleting, pasting and
 // undoing through the key map, always equal to a full layout.
 class LayoutView : public test::FixedPitchView {
