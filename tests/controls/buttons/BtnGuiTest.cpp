@@ -400,26 +400,40 @@ TEST_F(BtnFixture, SteadyHoverAndFXAllocateNoSurface) {
 }
 
 TEST_F(BtnFixture, PaintsWhatThePaintingCodeDraws) {
-  btn->SetOptions(btn->Options() | tbTransparent);  // the form shows behind the frame's edge
+  btn->SetOptions(btn->Options() | tbTransparent | tbDownArrow);  // the root shows behind the frame's edge
   EXPECT_TRUE(btn->PaintFlags() & qcTransparent);
   btn->SetFXType(FX_Blend);
+  btn->SetAllCorners(BC_Rounded_Medium);
   btn->SetDown(true);
   RunClock();
-  TDIB viaControl(100, 30, 32), direct(100, 30, 32);
-  viaControl.FillRect(viaControl.ClientRect(), 0xFF000000u, 256);
-  direct.FillRect(direct.ClientRect(), TBackWindow::kBackPixel, 256);  // what shows behind
-  PaintControlTo(btn, viaControl, 0, 0);
-  TBtnLook look;
-  btn->FillLook(look);
-  look.DrawGlyph = nullptr;
-  PaintButton(direct, look, TRect{0, 0, 100, 30});
-  int differ = 0;
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 100; ++x) {
-      if (viaControl.GetPixel(x, y) != direct.GetPixel(x, y) && differ++ < 8)
-        ADD_FAILURE() << x << "," << y << " " << std::hex << viaControl.GetPixel(x, y) << " " << direct.GetPixel(x, y);
+  // At 96 and, through the root's metrics, at 192 pixels per inch.
+  TDispMetrics hi;
+  hi.SetPPI(192, 192);
+  for (TDispMetrics* m : {static_cast<TDispMetrics*>(nullptr), &hi}) {
+    if (m) {
+      SetMetrics(root, m);
+      btn->SetBounds(10, 10, 200, 60);
     }
-  EXPECT_EQ(differ, 0);
+    const int w = btn->Width(), h = btn->Height();
+    SCOPED_TRACE(w);
+    TDIB viaControl(w, h, 32), direct(w, h, 32);
+    viaControl.FillRect(viaControl.ClientRect(), 0xFF000000u, 256);
+    direct.FillRect(direct.ClientRect(), TBackWindow::kBackPixel, 256);  // what shows behind
+    PaintControlTo(btn, viaControl, 0, 0);
+    TBtnLook look;
+    btn->FillLook(look);
+    EXPECT_EQ(look.Metrics->PPI, m ? 192 : 96);
+    look.DrawGlyph = nullptr;
+    PaintButton(direct, look, TRect{0, 0, w, h});
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (viaControl.GetPixel(x, y) != direct.GetPixel(x, y) && differ++ < 4)
+          ADD_FAILURE() << x << "," << y << " " << std::hex << viaControl.GetPixel(x, y) << " " << direct.GetPixel(x, y);
+      }
+    EXPECT_EQ(differ, 0);
+  }
+  SetMetrics(root, DefaultMetrics);  // before the local metrics go
 }
 
 TEST_F(BtnFixture, PreciseHitTestFollowsTheShape) {
