@@ -702,6 +702,7 @@ RZ_IMPLEMENT_CLASS(TQuickBtn, TCustomQuickBtn) {
   B.Enum("HighVisibility", &TQuickBtn::HighVisibility, &TQuickBtn::SetHighVisibility,
          {"HV_Off", "HV_Always", "HV_OnDown"})
       .Default(HV_OnDown);
+  B.Component("SourceButton", &TQuickBtn::SourceButton, &TQuickBtn::SetSourceButton);
   B.Prop("QVIndex", &TQuickBtn::QVIndex, &TQuickBtn::SetQVIndex).Default(0);
   B.Prop("NumGlyphs", &TQuickBtn::NumGlyphs, &TQuickBtn::SetNumGlyphs).Default(1);
   B.Prop("Down", &TQuickBtn::Down, &TQuickBtn::SetDownProp).Default(0);

@@ -470,6 +470,11 @@ TEST_F(BtnFixture, ReadFromAFormResource) {
     Left = 120
     Top = 40
   end
+  object Sharer: TQuickBtn
+    Left = 160
+    Top = 40
+    SourceButton = Plain
+  end
 end
 )";
   RegisterButtonClasses();
@@ -497,6 +502,12 @@ end
   EXPECT_EQ(p->Options(), 0x840u);
   EXPECT_EQ(p->AccelKey(), 255);
   EXPECT_EQ(p->BorderStyleEx(), bsxDouble);
+  // A source button named in the resource: the strip is shared once everything is read.
+  auto* sh = dynamic_cast<TQuickBtn*>(f->FindComponent(u"Sharer"));
+  ASSERT_TRUE(sh);
+  EXPECT_EQ(sh->SourceButton(), p);
+  ASSERT_NE(sh->GlyphIfAny(), nullptr);
+  EXPECT_EQ(sh->SharedGlyph(), p->GlyphIfAny());
   EXPECT_EQ(Clock.Count(), 0);
   Free(f);
 }
