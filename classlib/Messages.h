@@ -163,6 +163,8 @@ constexpr uint32_t RZM_CLOCK_LAST = 0x83FF;
 // The toolkit's range.
 constexpr uint32_t RZM_TOOLKIT_FIRST = 0xB400;
 constexpr uint32_t RZM_TOOLKIT_LAST = 0xB7FF;
+// forms: posted by a child form whose sizing step froze its parent's updates; unfreezes them.
+constexpr uint32_t RZM_WPFORM_SIZED = RZM_TOOLKIT_FIRST + 0x40;
 
 // The host's range.
 constexpr uint32_t RZM_HOST_FIRST = 0xB800;

@@ -110,6 +110,8 @@ class TCustomWPForm : public TCustomForm {
  private:
   void WindowPosChanging(TMessage& Message);
   void Sizing(TMessage& Message);
+  void Unfreeze();
+  bool FParentFrozen = false;
   TRect FSizeStartRect{};
   TPoint FSizeStartCursor{};
   bool FInSizeLoop = false;

@@ -269,7 +269,8 @@ int32_t FrameZoneAt(int32_t X, int32_t Y, TPoint Inner, bool Resizable, bool Has
   const int32_t outside = (Options & wpNoMoveFromClient) ? -2 : 0;
   if (!Resizable || !HasBorder) return outside;
   if (X < 0 || Y < 0 || X >= Inner.X || Y >= Inner.Y) return outside;
-  int32_t m = std::min(Inner.X / 4, Grip), h = std::min(Inner.Y / 4, Grip);
+  const int32_t grip = std::max(Grip, 0);
+  int32_t m = std::min(Inner.X / 4, grip), h = std::min(Inner.Y / 4, grip);
   int32_t zone = 0;
   if (!FixedW) zone = X >= Inner.X - m ? 2 : X < m ? 1 : 0;
   if (!FixedH) zone += Y >= Inner.Y - h ? 6 : Y < h ? 3 : 0;
@@ -291,8 +292,8 @@ TDragStart BeginDrag(TFormDrag& D, int32_t Mode, TPoint P, const TRect& Bounds, 
   }
   if (D.DragMode >= seLeft && D.DragMode <= seBottomRight && Resizable && HasBorder) {
     int64_t gx = static_cast<int64_t>(P.X) - Bounds.Left, gy = static_cast<int64_t>(P.Y) - Bounds.Top;
-    if (EdgeMovesRight(D.DragMode)) gx -= Bounds.Width();
-    if (EdgeMovesBottom(D.DragMode)) gy -= Bounds.Height();
+    if (EdgeMovesRight(D.DragMode)) gx -= static_cast<int64_t>(Bounds.Right) - Bounds.Left;
+    if (EdgeMovesBottom(D.DragMode)) gy -= static_cast<int64_t>(Bounds.Bottom) - Bounds.Top;
     D.GrabOffset = TPoint{Sat(gx), Sat(gy)};
     D.LastEdge = D.DragMode;
     D.BorderHot = true;

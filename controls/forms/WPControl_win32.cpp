@@ -359,8 +359,25 @@ void TCustomWPForm::Sizing(TMessage& Message) {
   TSnapTargets t;
   GetSnapTargets(t);
   SnapBounds(FGeom, edge, proposed, t);
+  TRect now = BoundsRect();
+  bool resized = proposed.Width() != now.Width() || proposed.Height() != now.Height();
+  if (resized && (FOptions & wpNoFlickerSizing) && IsChildForm() && FParent->HandleAllocated() && !FParentFrozen) {
+    // The parent shows nothing of the step until the new size has been processed.
+    SendMessageW(FParent->HandleValue(), WM_SETREDRAW, FALSE, 0);
+    FParentFrozen = true;
+    PostMessageW(FHandle, RZM_WPFORM_SIZED, 0, 0);
+  }
   *r = ToRECT(proposed);
   Message.Result = TRUE;
+}
+
+void TCustomWPForm::Unfreeze() {
+  if (!FParentFrozen) return;
+  FParentFrozen = false;
+  if (!FParent || !FParent->HandleAllocated()) return;
+  HWND p = FParent->HandleValue();
+  SendMessageW(p, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(p, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void TCustomWPForm::WndProc(TMessage& Message) {
@@ -481,6 +498,12 @@ void TCustomWPForm::WndProc(TMessage& Message) {
     case WM_SIZING:
       Sizing(Message);
       return;
+    case RZM_WPFORM_SIZED:
+      Unfreeze();
+      return;
+    case WM_DESTROY:
+      Unfreeze();
+      break;
     case WM_WINDOWPOSCHANGING:
       WindowPosChanging(Message);
       return;

@@ -349,6 +349,27 @@ TEST_F(VectorFormFixture, ChildFormsTakeTheActivationFromTheirSiblings) {
   EXPECT_EQ(form->ActiveControl(), kids[0]);
 }
 
+TEST_F(VectorFormFixture, AChildFormSizedWithoutFlickerFreezesItsParentForOneStep) {
+  auto* kid = Create<TChildVectorForm>(form);
+  kid->SetParent(form);
+  kid->SetWindowBorder({4, 4, 4, 4});
+  kid->SetBounds(20, 20, 120, 90);
+  kid->Show();
+  Pump();
+  ASSERT_TRUE(kid->Options() & wpNoFlickerSizing);
+  HWND parent = form->Handle();
+  RECT r{20, 20, 160, 110};
+  SendMessageW(kid->Handle(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.right, 160);
+  EXPECT_FALSE(GetWindowLongW(parent, GWL_STYLE) & WS_VISIBLE);  // updates frozen
+  Pump();
+  EXPECT_TRUE(GetWindowLongW(parent, GWL_STYLE) & WS_VISIBLE);
+  // A step that changes nothing freezes nothing.
+  r = RECT{20, 20, 140, 110};
+  SendMessageW(kid->Handle(), WM_SIZING, WMSZ_RIGHT, reinterpret_cast<LPARAM>(&r));
+  EXPECT_TRUE(GetWindowLongW(parent, GWL_STYLE) & WS_VISIBLE);
+}
+
 // --- many forms made, shown, painted and freed
 
 TEST(VectorFormSoak, MakingShowingPaintingAndFreeingLeavesNothingBehind) {
