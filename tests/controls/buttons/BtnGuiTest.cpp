@@ -197,6 +197,7 @@ TEST_F(BtnFixture, MouseMessagesDriveTheStateMachine) {
       {"push with tbOnOver stays down", tbOnOver, 0, false, "hPR", true, 1},
       {"direct click on the press", tbDirectClick, tbStayDown, false, "hPoR", true, 1},
       {"no release on a down button", tbNoRelease, tbStayDown, true, "hPR", true, 0},
+      {"no lost focus: moves during the press change nothing", tbNoLostFocus, tbStayDown, false, "hPoR", true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
