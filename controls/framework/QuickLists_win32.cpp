@@ -470,7 +470,10 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
   GetWindowOrgEx(dc2, &o);
   auto restoreClip = [&] { SelectClipRgn(dc2, hadClip ? saved : nullptr); };
 
-  if (list && !(Control->ControlState() & csPaintCopy)) {
+  // A list that is invalid while locked (the form is being scaled) may name controls that have
+  // moved or gone: paint as if there were none.
+  bool useList = list && !(Control->ControlState() & csPaintCopy) && (list->Valid || !list->LockCount);
+  if (useList) {
     std::vector<TRect> rects;
     for (int32_t i = list->Count() - 1; i >= 0 && g.Alive(); --i) {
       if (i >= list->Count()) continue;  // a paint changed the list under us
