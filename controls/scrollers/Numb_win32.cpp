@@ -24,7 +24,6 @@ void TNumBar::SetOptions(TNumBarOptions V) {
 }
 
 void RegisterScrollerClasses() {
-  TQuickScrollerPart::StaticClass();
   TQuickScrollerBtn::StaticClass();
   TQuickScrollerHandle::StaticClass();
   TQuickScroller::StaticClass();

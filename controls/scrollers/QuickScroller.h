@@ -13,6 +13,7 @@
 #include <string>
 
 #include "classlib/Controls.h"
+#include "controls/buttons/MyTransBtn.h"
 #include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickControls.h"
 #include "controls/scrollers/ScrollerModel.h"
@@ -29,42 +30,14 @@ using TSetKnobWidth = TMethodEvent<void(TObject* Sender, int32_t& KnobWidth)>;
 // (Sender; Canvas; ARect; DrawWhat: -1 background, -2 knob, 0..3 an arrow; State: 1 focused).
 using TOnPaintEvent = TMethodEvent<void(TObject* Sender, TCanvas* Canvas, TRect ARect, int32_t DrawWhat, int32_t State)>;
 
-// What the knob and the arrows share: a windowless part with the button's hover, press and
-// colour effect (the FX level rises by FXAttack and falls by FXRelease per millisecond on the
-// animation clock while the pointer is over it or it is down).
-class TQuickScrollerPart : public TQuickGraphicControl {
-  RZ_DECLARE_CLASS(TQuickScrollerPart)
- public:
-  explicit TQuickScrollerPart(TComponent* AOwner);
-  void WndProc(TMessage& Message) override;
-  TQuickScroller* Scroller() const;
-
-  bool Over() const { return FOver; }
-  bool Down() const { return FDown; }
-  virtual void SetDown(bool Value);
-  int32_t FXLevel() const { return FFXLevel; }
-  float FXAmount() const { return static_cast<float>(FFXLevel) / kFXFull; }
-  // One full rise and fall of the effect (the wheel's flash of an arrow).
-  void BlinkFX();
-  TScrollerPartState State() const { return TScrollerPartState{FOver, FDown, FFXLevel}; }
-  int32_t FXAttack = 96, FXRelease = 48;
-
- protected:
-  void SetOver(bool Value);
-  void StartFX();
-  void FXTick();
-
-  bool FOver = false, FDown = false, FBlink = false;
-  int32_t FFXLevel = 0;
-};
-
 // An arrow button: its down state drives the scroller's steps and auto-repeat.
-class TQuickScrollerBtn : public TQuickScrollerPart {
+class TQuickScrollerBtn : public TQuickBtn {
   RZ_DECLARE_CLASS(TQuickScrollerBtn)
  public:
-  explicit TQuickScrollerBtn(TComponent* AOwner) : TQuickScrollerPart(AOwner) {}
+  explicit TQuickScrollerBtn(TComponent* AOwner);
   void SetDown(bool Value) override;
   void Paint() override;
+  TQuickScroller* Scroller() const;
 
  protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -72,11 +45,12 @@ class TQuickScrollerBtn : public TQuickScrollerPart {
 };
 
 // The knob: a press starts the scroller's drag.
-class TQuickScrollerHandle : public TQuickScrollerPart {
+class TQuickScrollerHandle : public TQuickBtn {
   RZ_DECLARE_CLASS(TQuickScrollerHandle)
  public:
   explicit TQuickScrollerHandle(TComponent* AOwner);
   void Paint() override;
+  TQuickScroller* Scroller() const;
 
  protected:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -34,76 +34,32 @@ int32_t WheelScrollLines() {
 
 // --- parts
 
-RZ_IMPLEMENT_CLASS(TQuickScrollerPart, TQuickGraphicControl) {}
+namespace {
 
-TQuickScrollerPart::TQuickScrollerPart(TComponent* AOwner) : TQuickGraphicControl(AOwner) {
-  SetPaintFlags(PaintFlags() | qcTransparent);
+// A part is a plain push button: up again on release, no glyph strip, no automatic size.
+void MakePart(TQuickBtn* B) {
+  B->SetOptions(B->Options() & ~(tbAutoSize | tbHasDownGlyph));
+  B->SetOptions2(0);
+  B->SetStyle(FS_VectorTransparent);
 }
 
-TQuickScroller* TQuickScrollerPart::Scroller() const { return dynamic_cast<TQuickScroller*>(Parent()); }
-
-void TQuickScrollerPart::WndProc(TMessage& Message) {
-  switch (Message.Msg) {
-    case CM_MOUSEENTER:
-      if (Message.LParam == 0 || reinterpret_cast<TControl*>(Message.LParam) == this) SetOver(true);
-      break;
-    case CM_MOUSELEAVE:
-      if (Message.LParam == 0 || reinterpret_cast<TControl*>(Message.LParam) == this) SetOver(false);
-      break;
-    default: break;
-  }
-  TQuickGraphicControl::WndProc(Message);
+TScrollerPartState StateOf(const TQuickBtn* B) {
+  return B ? TScrollerPartState{B->Over(), B->Down(), B->FXLevel()} : TScrollerPartState{};
 }
 
-void TQuickScrollerPart::SetOver(bool Value) {
-  if (FOver == Value) return;
-  FOver = Value;
-  StartFX();
-  Invalidate();
-}
-
-void TQuickScrollerPart::SetDown(bool Value) {
-  if (FDown == Value) return;
-  FDown = Value;
-  StartFX();
-  Invalidate();
-}
-
-void TQuickScrollerPart::BlinkFX() {
-  FBlink = true;
-  StartFX();
-}
-
-void TQuickScrollerPart::StartFX() {
-  if (!AnimSubscribe<&TQuickScrollerPart::FXTick>(this, true)) {
-    // No clock: the effect shows its end at once.
-    FBlink = false;
-    FFXLevel = (FOver || FDown) ? kFXFull : 0;
-    Invalidate();
-  }
-}
-
-void TQuickScrollerPart::FXTick() {
-  const int32_t elapsed = std::max(0, AnimElapsed());
-  const bool up = FOver || FDown || FBlink;
-  if (up) {
-    FFXLevel = std::min(kFXFull, FFXLevel + FXAttack * elapsed);
-    if (FFXLevel >= kFXFull && FBlink) FBlink = false;  // a flash falls again once full
-  } else {
-    FFXLevel = std::max(0, FFXLevel - FXRelease * elapsed);
-  }
-  Invalidate();
-  if ((up && FFXLevel >= kFXFull && !FBlink) || (!up && FFXLevel <= 0))
-    AnimUnsubscribe<&TQuickScrollerPart::FXTick>(this);
-}
+}  // namespace
 
 // --- arrow buttons
 
-RZ_IMPLEMENT_CLASS(TQuickScrollerBtn, TQuickScrollerPart) {}
+RZ_IMPLEMENT_CLASS(TQuickScrollerBtn, TQuickBtn) {}
+
+TQuickScrollerBtn::TQuickScrollerBtn(TComponent* AOwner) : TQuickBtn(AOwner) { MakePart(this); }
+
+TQuickScroller* TQuickScrollerBtn::Scroller() const { return dynamic_cast<TQuickScroller*>(Parent()); }
 
 void TQuickScrollerBtn::SetDown(bool Value) {
   const bool was = Down();
-  TQuickScrollerPart::SetDown(Value);
+  TQuickBtn::SetDown(Value);
   if (was != Down())
     if (TQuickScroller* s = Scroller()) s->ArrowRepeat((Tag() & 1) ? 1 : -1, Down());
 }
@@ -117,19 +73,22 @@ void TQuickScrollerBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X,
     return;
   }
   if (s->TabStop() && s->CanFocus() && !s->Focused()) s->SetFocus();
-  SetDown(true);
+  TQuickBtn::MouseDown(Button, Shift, X, Y);
 }
 
 void TQuickScrollerBtn::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TQuickScroller* s = Scroller();
   if (!s) return;
-  if (s->Model().DragMode() >= 0) {
+  if (Button != mbLeft) {
     s->MouseUpFromChild(Button, Shift, X + Left(), Y + Top());
     return;
   }
-  if (Button != mbLeft || !Down()) return;
-  SetDown(false);
-  s->Release();
+  const bool wasDown = Down();
+  TDestroyGuard g(this);
+  TQuickBtn::MouseUp(Button, Shift, X, Y);
+  if (!g.Alive()) return;
+  if (Down()) SetDown(false);  // a push button: never left down by a release
+  if (wasDown) s->Release();
 }
 
 void TQuickScrollerBtn::Paint() {
@@ -147,9 +106,14 @@ void TQuickScrollerBtn::Paint() {
 
 // --- knob
 
-RZ_IMPLEMENT_CLASS(TQuickScrollerHandle, TQuickScrollerPart) {}
+RZ_IMPLEMENT_CLASS(TQuickScrollerHandle, TQuickBtn) {}
 
-TQuickScrollerHandle::TQuickScrollerHandle(TComponent* AOwner) : TQuickScrollerPart(AOwner) { SetTag(kKnobTag); }
+TQuickScrollerHandle::TQuickScrollerHandle(TComponent* AOwner) : TQuickBtn(AOwner) {
+  MakePart(this);
+  SetTag(kKnobTag);
+}
+
+TQuickScroller* TQuickScrollerHandle::Scroller() const { return dynamic_cast<TQuickScroller*>(Parent()); }
 
 void TQuickScrollerHandle::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TQuickScroller* s = Scroller();
@@ -165,7 +129,7 @@ void TQuickScrollerHandle::MouseMove(TShiftState Shift, int X, int Y) {
     s->MouseMoveFromChild(Shift, X + Left(), Y + Top());
     return;
   }
-  TQuickScrollerPart::MouseMove(Shift, X, Y);
+  TQuickBtn::MouseMove(Shift, X, Y);
   if (s && (s->Options() & nbCanSelect)) {
     const int32_t z = s->Model().KnobZone(s->Vertical() ? Y : X);
     SetCursor(z == 0 ? crDefault : static_cast<TCursor>((s->Vertical() ? 202 : 200) + (z - 1)));
@@ -416,15 +380,30 @@ void TQuickScroller::UpdateArrows() {
 }
 
 void TQuickScroller::Restyle() {
-  // The parts read the scroller's look when they paint; only their effect speeds are kept.
-  const bool golFlat = FBtnStyle == FS_GolFlat2;
-  for (TQuickScrollerPart* p : {static_cast<TQuickScrollerPart*>(FKnob), static_cast<TQuickScrollerPart*>(FArrow1),
-                                static_cast<TQuickScrollerPart*>(FArrow2)}) {
-    if (!p) continue;
-    p->FXAttack = golFlat ? 85 : 96;
-    p->FXRelease = golFlat ? 64 : 48;
-    p->Invalidate();
-  }
+  TScrollerLook L;
+  FillLook(L);
+  auto style = [&](TQuickBtn* b, int32_t Tag) {
+    if (!b) return;
+    const TBtnLook look = ScrollerPartLook(L, Tag, {}, nullptr);
+    b->SetStyle(look.Style);
+    b->SetColor(look.Color);
+    b->SetOptions((b->Options() & ~tbShowPressed) | (look.Options & tbShowPressed));
+    b->SetFXType(look.FXType);
+    b->SetFXWhen(look.FXWhen);
+    if (look.Style != FS_GolFlat2) {
+      b->SetFXAttack(96);
+      b->SetFXRelease(48);
+    }
+    b->SetBorderStyleEx(look.BorderStyleEx);
+    b->SetTopLeftCorner(look.Corners[0]);
+    b->SetTopRightCorner(look.Corners[1]);
+    b->SetBottomRightCorner(look.Corners[2]);
+    b->SetBottomLeftCorner(look.Corners[3]);
+    b->Invalidate();
+  };
+  style(FKnob, kKnobTag);
+  style(FArrow1, ArrowTag(false, Vertical()));
+  style(FArrow2, ArrowTag(true, Vertical()));
   Invalidate();
 }
 
@@ -442,9 +421,9 @@ void TQuickScroller::FillLook(TScrollerLook& L) {
   L.Font = QuickFont();
   L.Metrics = &Metrics();
   L.FancyAnimations = rz::FancyAnimations;
-  if (FKnob) L.Knob = FKnob->State();
-  if (FArrow1) L.Arrow1 = FArrow1->State();
-  if (FArrow2) L.Arrow2 = FArrow2->State();
+  L.Knob = StateOf(FKnob);
+  L.Arrow1 = StateOf(FArrow1);
+  L.Arrow2 = StateOf(FArrow2);
 }
 
 // --- geometry
@@ -594,7 +573,7 @@ void TQuickScroller::DragStart(TMouseButton Button, TShiftState Shift, int X, in
     FModel.BeginDrag(3 + Zone, x, Zone);
   }
   FDragging = true;
-  if (FKnob && !(Options() & nbNotPressed)) FKnob->SetDown(true);
+  if (FKnob && !(Options() & nbNotPressed)) FKnob->SetDownInstant(true), FKnob->Invalidate();
   MouseMove(Shift, X, Y);
 }
 
@@ -665,7 +644,7 @@ void TQuickScroller::EndDrag(bool Notify) {
     FIncremental = false;
     if (FRepeatDir != 0) ArrowRepeat(FRepeatDir, false);
   }
-  if (FKnob) FKnob->SetDown(false);
+  if (FKnob && FKnob->Down()) FKnob->SetDownInstant(false), FKnob->Invalidate();
   FDragging = false;
   FModel.EndDrag();
   ReleaseCaptureFrom(this);
