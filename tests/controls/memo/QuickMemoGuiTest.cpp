@@ -149,6 +149,35 @@ TEST(QuickMemoGui, TypingAndKeysThroughThePlatform) {
   EXPECT_EQ(f.memo->Text(), u"world\rx");
 }
 
+// Escape gives the focus away; Enter in a single-line memo moves it to the next control; Tab
+// without qmUseTab never reaches the memo.
+TEST(QuickMemoGui, DialogKeysThroughThePlatform) {
+  Fixture f;
+  auto* next = new TTestMemo(f.form);
+  next->SetParent(f.root);
+  next->SetBounds(10, 10, 50, 20);
+  next->SetTabStop(true);
+  f.memo->SetTabStop(true);
+  f.memo->SetText(u"ab");
+  f.memo->SetFocus();
+  Pump();
+  ASSERT_TRUE(f.memo->Focused());
+  f.Key(VK_TAB);
+  EXPECT_EQ(f.memo->Text(), u"ab");
+  EXPECT_TRUE(next->Focused());
+  f.memo->SetFocus();
+  Pump();
+  f.Key(VK_ESCAPE);
+  EXPECT_FALSE(f.memo->Focused());
+  f.memo->SetOptions({qmSingleLine});
+  f.memo->SetFocus();
+  Pump();
+  ASSERT_TRUE(f.memo->Focused());
+  f.Key(VK_RETURN);
+  EXPECT_FALSE(f.memo->Focused());
+  EXPECT_EQ(f.memo->Text(), u"ab");
+}
+
 TEST(QuickMemoGui, ClipboardCommandsAndTheMenusStates) {
   Fixture f;
   f.memo->SetText(u"one\rtwo");
