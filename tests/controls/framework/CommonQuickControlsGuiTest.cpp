@@ -1,9 +1,13 @@
 // The selector and bordered bases on real windows (Wine): range and pending-value rules, the
 // bordered control's window frame (its width, its pixels on screen, hit testing) and a border
 // change that re-creates the window only when no paint root composes the control.
+#include <windows.h>
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QuickGuiSupport.h"
@@ -186,6 +190,44 @@ TEST(BorderedControl, BevelDepthMakesTheColoursFromTheBackColour) {
   TRect r;
   b->GetInnerRect(r);
   EXPECT_EQ(r.Right, b->ClientRect().Right);
+}
+
+// Made, shown, painted with its frame and destroyed many times: no window and no memory left
+// behind (GDI and USER counts where the platform reports them).
+TEST(BorderedControl, SoakCreatePaintDestroy) {
+  TFormFixture f;
+  const int kRounds = RZ_SOAK ? 5000 : 150;
+  auto gdi = [] { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); };
+  auto user = [] { return GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS); };
+  auto bytes = [] {
+    PROCESS_MEMORY_COUNTERS_EX pmc{};
+    pmc.cb = sizeof(pmc);
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof(pmc));
+    return size_t(pmc.PagefileUsage);  // the commit charge (Wine reports no private usage)
+  };
+  DWORD gdi0 = 0, user0 = 0;
+  size_t bytes0 = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    auto* b = new TTestBordered(f.form);
+    b->SetParent(f.form);
+    b->SetBounds(10, 10, 60, 40);
+    b->SetBorderStyle(i % 2 ? bsDouble : qbs::bsSingle);
+    auto* s = new TTestSelector(f.form);
+    s->SetParent(f.form);
+    s->SetBounds(80, 10, 30, 30);
+    RedrawWindow(f.form->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    rzt::Pump();
+    Free(b);
+    Free(s);
+    rzt::Pump();
+    if (i == 9) gdi0 = gdi(), user0 = user(), bytes0 = bytes();
+  }
+  EXPECT_EQ(GetWindow(f.form->Handle(), GW_CHILD), nullptr);
+  EXPECT_GT(bytes0, 0u);
+  RecordProperty("commit_growth_after_10", std::to_string(int64_t(bytes()) - int64_t(bytes0)));
+  EXPECT_LT(bytes(), bytes0 + 2 * 1024 * 1024);
+  EXPECT_LE(gdi(), gdi0 + 2);
+  EXPECT_LE(user(), user0 + 2);
 }
 
 }  // namespace

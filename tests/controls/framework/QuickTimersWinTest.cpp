@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controls/framework/QuickTimers.h"
@@ -193,7 +194,7 @@ size_t PrivateBytes() {
   PROCESS_MEMORY_COUNTERS_EX pmc{};
   pmc.cb = sizeof(pmc);
   GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pmc), sizeof(pmc));
-  return pmc.PrivateUsage;
+  return pmc.PagefileUsage;  // the commit charge (Wine reports no private usage)
 }
 
 TEST_F(ClockDllTest, LibraryLoadedAndUnloadedWithTheClockAndATimerInUse) {
@@ -220,6 +221,8 @@ TEST_F(ClockDllTest, LibraryLoadedAndUnloadedWithTheClockAndATimerInUse) {
     Pump(20, [] { return false; });  // a tick message left behind would crash here
     if (i == 9) after10 = PrivateBytes();
   }
+  EXPECT_GT(after10, 0u);
+  RecordProperty("commit_growth_after_10", std::to_string(int64_t(PrivateBytes()) - int64_t(after10)));
   EXPECT_LT(PrivateBytes(), after10 + 4 * 1024 * 1024);
   EXPECT_GT(timerSink.Missed.size(), 10u);
   SetAnimInterval(16);
