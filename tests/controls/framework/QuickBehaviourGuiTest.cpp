@@ -279,3 +279,63 @@ TEST(PaintRootFaults, ControlsWithoutParentHaveNoRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Pending(HWND W, int X, int Y) {
+  HRGN u = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(W, u, FALSE);
+  bool in = PtInRegion(u, X, Y) != FALSE;
+  DeleteObject(u);
+  return in;
+}
+
+TEST(PaintRootInvalidation, LockedListFallsBackToThePlainRectangle) {
+  rzt::TRootFixture f(120, 80);
+  auto* under = new rzt::TFillControl(f.form, Px(0xFF0000));
+  under->SetParent(f.root);
+  under->SetBounds(10, 10, 20, 20);
+  auto* over = new rzt::TFillControl(f.form, Px(0x0000FF));
+  over->SetParent(f.root);
+  over->SetBounds(0, 0, 60, 60);
+  PaintNow(f.form);
+  HWND w = f.root->Handle();
+  under->Invalidate();
+  EXPECT_FALSE(Pending(w, 15, 15));  // hidden: nothing to repaint
+  LockPaintList(under);
+  under->Invalidate();
+  EXPECT_TRUE(Pending(w, 15, 15));  // while locked the list is not asked
+  UnlockPaintList(under);
+  EXPECT_EQ(f.root->QCanvas()->PaintList()->LockCount, 0);
+}
+
+TEST(PaintRootInvalidation, MovingAWindowedChild) {
+  rzt::TRootFixture f(200, 100);
+  auto* opaque = new rzt::TFillWindow(f.form, Px(0x00FF00));
+  opaque->SetParent(f.root);
+  opaque->SetBounds(10, 10, 30, 30);
+  auto* clear = new rzt::TFillWindow(f.form, Px(0x0000FF));
+  clear->SetParent(f.root);
+  clear->SetBounds(110, 10, 30, 30);
+  clear->SetTransparent(true);
+  EXPECT_TRUE(clear->ControlStyle() & csQuickTransparent);
+  EXPECT_FALSE(clear->ControlStyle() & csOpaque);
+  PaintNow(f.form);
+  HWND w = f.root->Handle();
+  // Opaque, outside rectangle = client rectangle: only the old area is repainted; the window
+  // move carries its pixels.
+  opaque->SetBounds(50, 50, 30, 30);
+  EXPECT_TRUE(Pending(w, 15, 15));
+  EXPECT_FALSE(Pending(w, 65, 65));
+  PaintNow(f.form);
+  // Transparent: the new area is repainted too (no pixels are copied).
+  clear->SetBounds(150, 50, 30, 30);
+  EXPECT_TRUE(Pending(w, 115, 15));
+  EXPECT_TRUE(Pending(w, 165, 65));
+  PaintNow(f.form);
+  EXPECT_EQ(ScreenPixel(w, 165, 65), 0x0000FFu);
+  EXPECT_EQ(ScreenPixel(w, 65, 65), 0x00FF00u);
+  EXPECT_EQ(ScreenPixel(w, 15, 15), 0x202020u);
+}
+
+}  // namespace
