@@ -162,8 +162,8 @@ TEST_F(ClockDllTest, TwoHundredSubscribersUnderBusyBurstsLoseNoTicks) {
   const ULONGLONG start = GetTickCount64();
   int maxBacklog = 0;
   while (GetTickCount64() - start < kRunMs) {
-    // A busy burst: the user-interface thread does not look at its queue for 50 ms.
-    const ULONGLONG busy = GetTickCount64() + 50;
+    // A busy burst: the user-interface thread does not look at its queue for 80 ms.
+    const ULONGLONG busy = GetTickCount64() + 80;
     while (GetTickCount64() < busy) {
     }
     // What piled up meanwhile is at most a tick or two, never one message per interval.
@@ -171,7 +171,7 @@ TEST_F(ClockDllTest, TwoHundredSubscribersUnderBusyBurstsLoseNoTicks) {
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m), ++backlog;
     maxBacklog = std::max(maxBacklog, backlog);
-    Pump(60, [] { return false; });
+    Pump(40, [] { return false; });
   }
   const TAnimated& first = *subs.front();
   for (auto& s : subs) {
@@ -184,7 +184,11 @@ TEST_F(ClockDllTest, TwoHundredSubscribersUnderBusyBurstsLoseNoTicks) {
   // burst stand for several), so steps follow the elapsed time, not the number of deliveries.
   const double intervals = double(first.Elapsed) / 16.0;
   EXPECT_GT(first.Steps, first.Ticks);
-  EXPECT_NEAR(double(first.Steps), intervals, intervals * 0.15 + 2);
+  RecordProperty("ticks", first.Ticks);
+  RecordProperty("steps", std::to_string(first.Steps));
+  RecordProperty("elapsed_ms", std::to_string(first.Elapsed));
+  // Deliveries alone would be about half the intervals here.
+  EXPECT_NEAR(double(first.Steps), intervals, intervals * 0.2 + 3);
   EXPECT_GE(first.Elapsed, int64_t(kRunMs) - 200);
   for (auto& s : subs) EXPECT_TRUE(AnimUnsubscribeAll(s.get()));
   EXPECT_EQ(AnimClock->SubscriberCount(), 0);
