@@ -267,6 +267,7 @@ class TQuickCustomControl : public TQuickWinControl {
   // The window's own paint routine: nothing with qcNoPaint, else Paint through the canvas.
   void PaintWindow(HDC DC) override;
   void PaintWindowTo(HDC DC, TDIB* Surface) override;
+  bool AnswerTouchHitTest(TMessage& Message);
 
   float FDisabledFade = 0;
 };

@@ -942,12 +942,50 @@ void TQuickCustomControl::DisabledFadeTick() {
   SetPaintAlpha(this, FadeAlpha(FDisabledFade));
 }
 
+// The touch hit-testing answer: the best proximity among this control's own rectangle and its
+// windowless touch targets. The evaluation functions exist from Windows 8 on.
+bool TQuickCustomControl::AnswerTouchHitTest(TMessage& Message) {
+  using TEval = BOOL(WINAPI*)(const RECT*, const TOUCH_HIT_TESTING_INPUT*, TOUCH_HIT_TESTING_PROXIMITY_EVALUATION*);
+  using TPack = LRESULT(WINAPI*)(const TOUCH_HIT_TESTING_INPUT*, const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION*);
+  static HMODULE user = GetModuleHandleW(L"user32.dll");
+  static auto eval = reinterpret_cast<TEval>(reinterpret_cast<void*>(GetProcAddress(user, "EvaluateProximityToRect")));
+  static auto pack = reinterpret_cast<TPack>(
+      reinterpret_cast<void*>(GetProcAddress(user, "PackTouchHitTestingProximityEvaluation")));
+  auto* in = reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(Message.LParam);
+  if (!eval || !pack || !in || !FHandle) return false;
+  constexpr int32_t target = qcSolid | qcTouchTarget;
+  bool have = false;
+  TOUCH_HIT_TESTING_PROXIMITY_EVALUATION best{};
+  auto consider = [&](const TRect& R) {
+    POINT tl{R.Left, R.Top}, br{R.Right, R.Bottom};
+    ::ClientToScreen(FHandle, &tl);
+    ::ClientToScreen(FHandle, &br);
+    RECT sr{tl.x, tl.y, br.x, br.y};
+    TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{};
+    if (eval(&sr, in, &e) && (!have || e.score < best.score)) {
+      best = e;
+      have = true;
+    }
+  };
+  if ((FPaintFlags & target) == target) consider(TRect{0, 0, FWidth, FHeight});
+  for (TControl* c : FControls) {
+    if (dynamic_cast<TWinControl*>(c) || !c->Visible() || !c->Enabled()) continue;
+    if ((GetPaintFlags(c) & target) != target) continue;
+    TRect r = c->ClientRect();
+    consider(TRect{r.Left + c->Left(), r.Top + c->Top(), r.Right + c->Left(), r.Bottom + c->Top()});
+  }
+  if (!have) return false;
+  Message.Result = pack(in, &best);
+  return true;
+}
+
 void TQuickCustomControl::WndProc(TMessage& Message) {
   if (Message.Msg == WM_PAINT) {
     PaintQuickWindow(this, Message);
     Message.Result = 0;
     return;
   }
+  if (Message.Msg == WM_TOUCHHITTESTING && AnswerTouchHitTest(Message)) return;
   TQuickWinControl::WndProc(Message);
 }
 
