@@ -240,6 +240,11 @@ struct TRasterizer::TImpl {
     std::sort(ChainOrder.begin(), ChainOrder.end(), [&](uint32_t a, uint32_t b) { return Chains[a].YLo < Chains[b].YLo; });
     ChainActive.clear();
     bool any = false;
+    // Tangles of many short chains (a scribble, a hostile outline) would cost the square of
+    // their size: past a budget linear in the edges every row is redone instead, as their
+    // overlaps mostly ask anyway.
+    size_t work = 0;
+    const size_t budget = 64 * E.size() + 65536;
     for (uint32_t ci : ChainOrder) {
       const TChain& c = Chains[ci];
       size_t k = 0;
@@ -247,8 +252,13 @@ struct TRasterizer::TImpl {
         const TChain& a = Chains[ai];
         if (a.YHi <= c.YLo) continue;  // ended above this chain, and above every later one
         ChainActive[k++] = ai;
+        ++work;
         if (a.XHi < c.XLo || a.XLo > c.XHi) continue;
-        any |= CrossChains(E, a, c, Rows);
+        any |= CrossChains(E, a, c, Rows, work);
+      }
+      if (work > budget) {
+        std::memset(Rows, 1, size_t(RH));
+        return true;
       }
       ChainActive.resize(k);
       ChainActive.push_back(ci);
@@ -257,7 +267,7 @@ struct TRasterizer::TImpl {
   }
 
   // The edges of two chains whose rows overlap, walked downwards together.
-  bool CrossChains(const std::vector<TEdge>& E, const TChain& A, const TChain& B, uint8_t* Rows) const {
+  bool CrossChains(const std::vector<TEdge>& E, const TChain& A, const TChain& B, uint8_t* Rows, size_t& Work) const {
     const uint32_t na = A.Last - A.First + 1, nb = B.Last - B.First + 1;
     auto at = [&](const TChain& c, uint32_t i) -> const TEdge& { return E[c.Up ? c.Last - i : c.First + i]; };
     bool any = false;
@@ -272,6 +282,7 @@ struct TRasterizer::TImpl {
       if (pHi < qHi) ++i;
       else ++j;
     }
+    Work += na + nb;
     return any;
   }
 

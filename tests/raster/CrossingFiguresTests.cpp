@@ -209,3 +209,19 @@ TEST(CrossingFigures, RandomSelfCrossingPolygons) {
     EXPECT_EQ(m.Worst, 0) << what << ": the glyph path differs from the sweep at " << m.At % kW << "," << m.At / kW;
   }
 }
+
+// A tangle of thousands of edges (a scribble, or a hostile glyph outline) is not searched pair
+// by pair: every row is redone, with the same coverage rule.
+TEST(CrossingFigures, TangleOfManyEdges) {
+  unsigned seed = 3;
+  auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return double(seed >> 8) / double(1u << 24); };
+  std::vector<TPointD> pts;
+  for (int k = 0; k < 3000; ++k) pts.push_back({1 + rnd() * (kW - 2), 1 + rnd() * (kH - 2)});
+  const TFigure f = Polygon(pts);
+  const std::vector<uint8_t> fill = OursFill(f), mask = OursMask(f), ref = Sampled(f);
+  EXPECT_EQ(Compare(OursMaskReference(f), mask).Worst, 0);
+  EXPECT_LE(Compare(fill, mask).Worst, 1);
+  const TDiff r = Compare(ref, fill);
+  EXPECT_LE(r.Worst, 32) << "at " << r.At % kW << "," << r.At / kW;
+  EXPECT_LE(r.Mean, 1.0);
+}
