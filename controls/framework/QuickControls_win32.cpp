@@ -328,7 +328,6 @@ void TQuickGraphicControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth
   AWidth = std::max(AWidth, 0);
   AHeight = std::max(AHeight, 0);
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
-  bool resized = AWidth != FWidth || AHeight != FHeight;
   if (FVisible) InvalidateInRoot(this);
   UpdateBoundsFields(ALeft, ATop, AWidth, AHeight);
   UpdateClientRect();
@@ -339,7 +338,7 @@ void TQuickGraphicControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth
   RequestAlign();
   if (FParent) InvalidatePaintList(FParent);
   if (FVisible) InvalidateInRoot(this);
-  if (resized && !IsLoading()) Resize();
+  if (!IsLoading()) Resize();
 }
 
 void TQuickGraphicControl::RequestAlign() {
@@ -452,6 +451,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
   if (!(FPaintFlags & qcBuffered)) {
     TDIB* oldDIB = canvas->DIB;
     canvas->DIB = s;
+    if (s) s->SetMetrics(canvas->Metrics);
     canvas->Lock();
     canvas->SetHandle(dc);
     Paint();
@@ -496,6 +496,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
   if (!IsEmptyRect(target->ClipRect())) {
     TDIB* oldDIB = canvas->DIB;
     canvas->DIB = target;
+    target->SetMetrics(canvas->Metrics);
     canvas->Lock();
     if (!(FPaintFlags & qcNoCanvasDC)) canvas->SetHandle(tdc);
     bool painted = false;
@@ -910,7 +911,10 @@ void TQuickCustomControl::PaintWindowTo(HDC DC, TDIB* Surface) {
   if ((FPaintFlags & qcNoPaint) || !QCanvas()) return;
   TQuickControlCanvasEx* c = QCanvas();
   TDIB* old = c->DIB;
-  if (Surface) c->DIB = Surface;
+  if (Surface) {
+    c->DIB = Surface;
+    Surface->SetMetrics(c->Metrics);
+  }
   c->Lock();
   c->SetHandle(DC);
   TDestroyGuard g(this);

@@ -155,6 +155,7 @@ void PaintItem(TControl* Control, int32_t Mode, TDIB* Surface, HDC DC) {
   bool attached = canvas && canvas->HandleAllocated();
   if (canvas) {
     canvas->DIB = copy;
+    copy->SetMetrics(canvas->Metrics);
     if (attached) canvas->SetHandle(cdc);
   }
   TDestroyGuard g(Control);
@@ -463,6 +464,7 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
   }
   TDIB* oldDIB = canvas->DIB;
   canvas->DIB = surface;
+  if (surface) surface->SetMetrics(canvas->Metrics);
 
   HRGN saved = CreateRectRgn(0, 0, 0, 0);
   bool hadClip = GetClipRgn(dc2, saved) == 1;
@@ -500,6 +502,7 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
         TCanvas* plain = cc ? nullptr : c->Canvas();
         if (cc) {
           cc->DIB = surface;
+          if (surface) surface->SetMetrics(cc->Metrics);
           cc->Lock();
           if (!(cc->PaintFlags & qcNoCanvasDC)) cc->SetHandle(dc2);
         } else if (plain && !(item.Mode & 1)) {
