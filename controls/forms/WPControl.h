@@ -148,9 +148,17 @@ class TUnpaintedWPForm : public TCustomWPForm {
   void SetCaptionControl(TControl* C);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   uint8_t ModalFlags() const { return FModalFlags; }
+  void SetModalFlags(uint8_t V) { FModalFlags = V; }
+  // An inactive child form focuses its own window first.
+  void SetFocus() override;
+  // Empty for a child form that is the screen's active control.
+  void GetTabOrderList(std::vector<TWinControl*>& List) override;
 
  protected:
   bool FrameInClient() const override { return true; }
+  // A child form that is shown takes the focus; one that is hidden hands it to a sibling.
+  void ChildShown(bool Visible);
+  bool ContainsFocus() const;
   TControl* FCaptionControl = nullptr;
   uint8_t FModalFlags = 1;  // bit 0: a right press on the frame cancels the modal form
 };

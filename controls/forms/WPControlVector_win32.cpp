@@ -63,8 +63,69 @@ void TUnpaintedWPForm::Notification(TComponent* AComponent, TOperation Operation
   if (Operation == opRemove && AComponent == FCaptionControl) FCaptionControl = nullptr;
 }
 
+bool TUnpaintedWPForm::ContainsFocus() const {
+  HWND f = GetFocus();
+  return FHandle && f && (f == FHandle || IsChild(FHandle, f));
+}
+
+void TUnpaintedWPForm::SetFocus() {
+  if (IsChildForm() && FHandle && !ContainsFocus()) ::SetFocus(FHandle);
+  TCustomWPForm::SetFocus();
+}
+
+void TUnpaintedWPForm::GetTabOrderList(std::vector<TWinControl*>& List) {
+  if (IsChildForm() && Screen()->ActiveControl() == this) return;
+  TCustomWPForm::GetTabOrderList(List);
+}
+
+void TUnpaintedWPForm::ChildShown(bool Visible) {
+  if (!IsChildForm() || !FParent->HandleAllocated()) return;
+  TCustomForm* owner = GetParentForm(FParent, false);
+  if (Visible) {
+    if (PaintFlags() & 0x4000) return;
+    if (owner) owner->FocusControl(this);
+    else if (FHandle) ::SetFocus(FHandle);
+    return;
+  }
+  if (!ContainsFocus()) return;
+  // The topmost other visible windowed control of the parent takes the focus.
+  for (int i = FParent->ControlCount() - 1; i >= 0; --i) {
+    auto* w = dynamic_cast<TWinControl*>(FParent->Controls(i));
+    if (!w || w == this || !w->Visible() || !w->HandleAllocated() || !IsWindowVisible(w->HandleValue())) continue;
+    if (owner && w->CanFocus()) owner->FocusControl(w);
+    else ::SetFocus(w->HandleValue());
+    return;
+  }
+  if (owner && owner != this) owner->FocusControl(nullptr);
+}
+
 void TUnpaintedWPForm::WndProc(TMessage& Message) {
-  if (Message.Msg == CM_TEXTCHANGED && FCaptionControl) FCaptionControl->SetText(Text());
+  TDestroyGuard g(this);
+  switch (Message.Msg) {
+    case CM_TEXTCHANGED:
+      if (FCaptionControl) FCaptionControl->SetText(Text());
+      break;
+    case WM_NCRBUTTONDOWN:
+      // A right press on the frame of the form that runs modally cancels it.
+      if ((FModalFlags & 1) && Application()->ModalLevel() > 0 && FHandle && GetActiveWindow() == FHandle) {
+        SetModalResult(mrCancel);
+        return;
+      }
+      break;
+    case WM_MOUSEACTIVATE:
+      if (IsChildForm() && !ContainsFocus()) {
+        ChildShown(true);
+        if (!g.Alive()) return;
+      }
+      break;
+    case WM_SHOWWINDOW: {
+      TCustomWPForm::WndProc(Message);
+      if (g.Alive()) ChildShown(Message.WParam != 0);
+      return;
+    }
+    default:
+      break;
+  }
   TCustomWPForm::WndProc(Message);
 }
 

@@ -349,6 +349,65 @@ TEST_F(VectorFormFixture, ChildFormsTakeTheActivationFromTheirSiblings) {
   EXPECT_EQ(form->ActiveControl(), kids[0]);
 }
 
+TEST_F(VectorFormFixture, ChildFormsTakeTheFocusWhenShownAndHandItOnWhenHidden) {
+  SetForegroundWindow(form->Handle());
+  Pump();
+  auto make = [&](int X) {
+    auto* k = Create<TChildVectorForm>(form);
+    k->SetParent(form);
+    k->SetBounds(X, 20, 100, 80);
+    return k;
+  };
+  TChildVectorForm* a = make(10);
+  TChildVectorForm* b = make(120);
+  a->Show();
+  Pump();
+  EXPECT_EQ(GetFocus(), a->Handle());
+  b->Show();
+  Pump();
+  EXPECT_EQ(GetFocus(), b->Handle());
+  EXPECT_EQ(form->ActiveControl(), b);
+  b->Hide();
+  Pump();
+  EXPECT_EQ(GetFocus(), a->Handle());  // the topmost other visible windowed control
+  // With paint option 0x4000 showing leaves the focus where it is.
+  TChildVectorForm* c = make(200);
+  c->SetPaintFlags(c->PaintFlags() | 0x4000);
+  c->Show();
+  Pump();
+  EXPECT_EQ(GetFocus(), a->Handle());
+  // SetFocus on an inactive child form focuses it.
+  c->SetFocus();
+  EXPECT_EQ(GetFocus(), c->Handle());
+}
+
+struct OkWhenIdle {
+  TCustomForm* Form = nullptr;
+  void Idle(TObject*, bool& Done) {
+    Form->SetModalResult(mrOk);  // the queue is empty: what was posted has been handled
+    Done = false;                // no waiting for another message: the loop ends now
+  }
+};
+
+TEST(VectorFormModal, ARightPressOnTheFrameCancelsTheModalForm) {
+  auto* f = Create<TVectorForm>(nullptr);
+  OkWhenIdle idle{f};
+  Application()->OnIdle = TIdleEvent(&idle, &OkWhenIdle::Idle);
+  f->SetBorderStyle(bsNone);
+  f->SetWindowBorder({6, 6, 6, 6});
+  f->SetBounds(200, 200, 300, 200);
+  HWND w = f->Handle();
+  PostMessageW(w, WM_NCRBUTTONDOWN, HTLEFT, MAKELPARAM(202, 300));
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  // Without the option the press leaves the modal state alone.
+  f->SetModalFlags(0);
+  PostMessageW(w, WM_NCRBUTTONDOWN, HTLEFT, MAKELPARAM(202, 300));
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  Application()->OnIdle = TIdleEvent();
+  Free(f);
+  Pump();
+}
+
 TEST_F(VectorFormFixture, AChildFormSizedWithoutFlickerFreezesItsParentForOneStep) {
   auto* kid = Create<TChildVectorForm>(form);
   kid->SetParent(form);
