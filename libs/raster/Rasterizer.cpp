@@ -202,13 +202,14 @@ struct TRasterizer::TImpl {
   // the signed areas cancel or add up: the row's sums show nothing wrong. Such rows are marked
   // and redone like rows whose winding exceeds 1: the rows within the crossing's reach, where the
   // two edges are less than a pixel apart, and one more on each side.
-  // Edges run in y-monotone chains (each edge starts where the one before it ended, in the same
-  // vertical direction): a chain cannot cross itself, so only chains whose bounds meet are
-  // compared, edge against edge where their rows overlap.
+  // Edges run in monotone chains (each edge starts where the one before it ended, in the same
+  // vertical and horizontal directions): a chain cannot cross itself, and its bounds are tight,
+  // so only chains whose bounds overlap are compared, edge against edge where their rows do.
   struct TChain {
     uint32_t First, Last;  // edges [First, Last], in the order they were added
     float YLo, YHi, XLo, XHi;
     bool Up;
+    int8_t Dx;  // the chain runs monotone in x too (0: vertical so far)
   };
   std::vector<TChain> Chains;
   std::vector<uint32_t> ChainOrder, ChainActive;
@@ -222,17 +223,19 @@ struct TRasterizer::TImpl {
       // only winding.
       if (e.X0 == 0.0f && e.X1 == 0.0f) continue;
       const bool up = e.Y1 < e.Y0;
+      const int8_t dx = e.X1 > e.X0 ? 1 : e.X1 < e.X0 ? -1 : 0;
       if (!Chains.empty()) {
         TChain& c = Chains.back();
         const TEdge& p = E[c.Last];
-        if (c.Last + 1 == i && c.Up == up && p.X1 == e.X0 && p.Y1 == e.Y0) {
+        if (c.Last + 1 == i && c.Up == up && (dx == 0 || c.Dx == 0 || dx == c.Dx) && p.X1 == e.X0 && p.Y1 == e.Y0) {
           c.Last = i;
+          if (dx) c.Dx = dx;
           c.YLo = std::min(c.YLo, std::min(e.Y0, e.Y1)), c.YHi = std::max(c.YHi, std::max(e.Y0, e.Y1));
           c.XLo = std::min(c.XLo, std::min(e.X0, e.X1)), c.XHi = std::max(c.XHi, std::max(e.X0, e.X1));
           continue;
         }
       }
-      Chains.push_back({i, i, std::min(e.Y0, e.Y1), std::max(e.Y0, e.Y1), std::min(e.X0, e.X1), std::max(e.X0, e.X1), up});
+      Chains.push_back({i, i, std::min(e.Y0, e.Y1), std::max(e.Y0, e.Y1), std::min(e.X0, e.X1), std::max(e.X0, e.X1), up, dx});
     }
     if (Chains.size() < 2) return false;
     ChainOrder.resize(Chains.size());
@@ -253,7 +256,9 @@ struct TRasterizer::TImpl {
         if (a.YHi <= c.YLo) continue;  // ended above this chain, and above every later one
         ChainActive[k++] = ai;
         ++work;
-        if (a.XHi < c.XLo || a.XLo > c.XHi) continue;
+        // Bounds that only touch meet at a shared end (a crossing exactly on the line between
+        // them covers no area).
+        if (a.XHi <= c.XLo || a.XLo >= c.XHi) continue;
         any |= CrossChains(E, a, c, Rows, work);
       }
       if (work > budget) {
