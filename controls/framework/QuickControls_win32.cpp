@@ -1030,9 +1030,10 @@ void TExtraQuickCustomControl::WndProc(TMessage& Message) {
         char name[261] = {};
         UINT len = DragQueryFileA(drop, i, name, 261);
         len = std::min<UINT>(len, 260);
-        std::u16string s;
-        for (UINT k = 0; k < len; ++k) s.push_back(static_cast<unsigned char>(name[k]));
-        list->Add(s);
+        // The 8-bit name is in the system code page.
+        wchar_t wide[261] = {};
+        int n16 = MultiByteToWideChar(CP_ACP, 0, name, int(len), wide, 260);
+        list->Add(std::u16string(reinterpret_cast<const char16_t*>(wide), size_t(std::max(n16, 0))));
       }
       POINT p{0, 0};
       DragQueryPoint(drop, &p);

@@ -155,3 +155,37 @@ TEST(PaintRoot, AnyWindowedControlWithAQuickCanvasCanBeARoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the surface clip of every Paint call.
+class TClipRecorder : public rzt::TFillControl {
+ public:
+  using rzt::TFillControl::TFillControl;
+  std::vector<TRect> clips;
+  void Paint() override {
+    if (QCanvas()->DIB) clips.push_back(QCanvas()->DIB->ClipRect());
+    rzt::TFillControl::Paint();
+  }
+};
+
+TEST(PaintRoot, ClipRectsPaintsOncePerRectangleOfTheVisiblePart) {
+  rzt::TRootFixture f(100, 60);
+  auto* c = new TClipRecorder(f.form, Px(0xFF0000));
+  c->SetParent(f.root);
+  c->SetBounds(0, 0, 60, 40);
+  c->SetPaintFlags(c->PaintFlags() | qcClipRects);
+  auto* hole = new rzt::TFillControl(f.form, Px(0x0000FF));
+  hole->SetParent(f.root);
+  hole->SetBounds(20, 10, 20, 20);  // an opaque patch in its middle
+  std::unique_ptr<TDIB> s(Surface(100, 60));
+  PaintControlTo(f.root, *s, 0, 0);
+  // The visible ring is four rectangles (bands above, beside and below the patch).
+  ASSERT_EQ(c->clips.size(), 4u);
+  for (const TRect& r : c->clips) EXPECT_FALSE(r.Left < 40 && r.Right > 20 && r.Top < 30 && r.Bottom > 10);
+  EXPECT_EQ(PixelAt(*s, 5, 5), Px(0xFF0000));
+  EXPECT_EQ(PixelAt(*s, 30, 20), Px(0x0000FF));
+  EXPECT_EQ(PixelAt(*s, 50, 35), Px(0xFF0000));
+}
+
+}  // namespace
