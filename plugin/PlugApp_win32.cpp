@@ -6,15 +6,57 @@
 // waits (paint and timers are generated on demand and do not count), the application idles.
 #include <windows.h>
 
+#include <map>
+#include <memory>
+
+#include "classlib/Controls.h"
 #include "classlib/Forms.h"
+#include "controls/framework/QuickTimers.h"
 #include "plugin/PlugApp_win32.h"
 
 namespace rz {
 
 namespace {
 
+// One shown editor's tick on the clock: slot 22 of its instance.
+class TEditorTicker : public TObject {
+ public:
+  explicit TEditorTicker(TNativeTarvelPlug& Plug) : FPlug(Plug) {}
+  void Tick() {
+    TTarvelPlugObject* o = FPlug.Object();
+    if (o->Table && o->Table->EditorTick) o->Table->EditorTick(o);
+  }
+
+ private:
+  TNativeTarvelPlug& FPlug;
+};
+
 class TClassLibPlugApplication : public TObject, public IPlugApplication {
  public:
+  ~TClassLibPlugApplication() override {
+    AnimUnsubscribeAll(this);
+    for (auto& t : FTickers) AnimUnsubscribeAll(t.second.get());
+  }
+  // Without a clock nothing tracks: hints then come only from the controls' own mouse moves.
+  void TrackHints(bool On) override {
+    if (On) AnimSubscribe<&TClassLibPlugApplication::HintTick>(this, false);
+    else AnimUnsubscribe<&TClassLibPlugApplication::HintTick>(this);
+  }
+  void TickEditor(TNativeTarvelPlug& Plug, bool On) override {
+    if (On) {
+      auto& t = FTickers[&Plug];
+      if (!t) t = std::make_unique<TEditorTicker>(Plug);
+      AnimSubscribe<&TEditorTicker::Tick>(t.get(), false);
+    } else if (auto it = FTickers.find(&Plug); it != FTickers.end()) {
+      AnimUnsubscribe<&TEditorTicker::Tick>(it->second.get());
+    }
+  }
+  void EndEditorServices(TNativeTarvelPlug& Plug) override {
+    auto it = FTickers.find(&Plug);
+    if (it == FTickers.end()) return;
+    AnimUnsubscribeAll(it->second.get());
+    FTickers.erase(it);
+  }
   void JoinHost(TPlugPtr AppWindow) override {
     TApplication* app = Application();
     app->SetMainFormOnTaskBar(true);
@@ -49,6 +91,18 @@ class TClassLibPlugApplication : public TObject, public IPlugApplication {
   }
 
  private:
+  // The control under the pointer (disabled ones too) becomes the application's mouse control
+  // and gives the hint; the application raises its hint event when the text changes. Nothing
+  // moves while some control or window holds the mouse capture.
+  void HintTick() {
+    if (GetCaptureControl() || GetCapture()) return;
+    POINT p;
+    if (!GetCursorPos(&p)) return;
+    TControl* c = FindDragTarget(TPoint{p.x, p.y}, true);
+    TApplication* app = Application();
+    app->SetMouseControl(c);
+    app->SetHint(c ? c->Hint() : std::u16string());
+  }
   void GetMainFormHandle(HWND& Handle) { Handle = reinterpret_cast<HWND>(PlugHelper().MainWnd); }
   void AppHint(TObject*) { PlugHelper().HandleHint(Application()->Hint()); }
   void AppIdle(TObject*, bool& Done) {
@@ -65,6 +119,7 @@ class TClassLibPlugApplication : public TObject, public IPlugApplication {
     return CallNextHookEx(nullptr, Code, W, L);
   }
   HHOOK FHook = nullptr;
+  std::map<const TNativeTarvelPlug*, std::unique_ptr<TEditorTicker>> FTickers;
 };
 
 }  // namespace

@@ -140,8 +140,11 @@ TNativeTarvelPlug::TNativeTarvelPlug(TPlugPtr Tag, TTarvelPlugHost* Host) : FPlu
 
 TNativeTarvelPlug::~TNativeTarvelPlug() {
   TPlugHelper& helper = PlugHelper();
+  // Out of the shown list (and the tracker stopped when it empties) before anything is freed,
+  // so no tick reaches a half-destroyed instance.
+  StopEditorServices();
+  if (helper.App) helper.App->EndEditorServices(*this);
   Remove(helper.Instances, this);
-  Remove(helper.Shown, this);
   if (GProgressHook == this) GProgressHook = helper.Instances.empty() ? nullptr : helper.Instances.front();
   FreeEditorForm();
   if (helper.Instances.empty() && helper.LastInstanceGone) helper.LastInstanceGone();
@@ -149,14 +152,34 @@ TNativeTarvelPlug::~TNativeTarvelPlug() {
 
 void TNativeTarvelPlug::FreeEditorForm() { FEditorForm.reset(); }
 
+void TNativeTarvelPlug::DestroyPlugin() {
+  StopEditorServices();
+  TTarvelPlug::DestroyPlugin();
+}
+
+void TNativeTarvelPlug::StopEditorServices() {
+  TPlugHelper& helper = PlugHelper();
+  bool shown = std::find(helper.Shown.begin(), helper.Shown.end(), this) != helper.Shown.end();
+  if (!shown) return;
+  if (helper.App) helper.App->TickEditor(*this, false);
+  Remove(helper.Shown, this);
+  // The tracker stops with the last shown editor, whoever else is still alive.
+  if (helper.Shown.empty() && helper.App) helper.App->TrackHints(false);
+}
+
 TPlugPtr TNativeTarvelPlug::HostCommand(int32_t ID, TPlugPtr, TPlugPtr Value) {
   TPlugHelper& helper = PlugHelper();
   if (ID == pcSetHostWindow) {
     if (Value != 0) {
-      if (std::find(helper.Shown.begin(), helper.Shown.end(), this) == helper.Shown.end())
+      if (std::find(helper.Shown.begin(), helper.Shown.end(), this) == helper.Shown.end()) {
         helper.Shown.push_back(this);
+        if (helper.App) {
+          if (helper.Shown.size() == 1) helper.App->TrackHints(true);
+          helper.App->TickEditor(*this, true);
+        }
+      }
     } else {
-      Remove(helper.Shown, this);
+      StopEditorServices();
     }
   } else if (ID == pcPreview) {
     auto* record = reinterpret_cast<TPlugPreview*>(Value);

@@ -47,6 +47,16 @@ class IPlugApplication {
   // editor form, or its window is the editor window or inside it).
   virtual bool HasMouseControl() = 0;
   virtual bool MouseControlIn(const TNativeTarvelPlug& Plug) = 0;
+  // Editor-time services on the animation clock; without a clock they do nothing.
+  // The hint tracker runs while at least one editor is shown.
+  virtual void TrackHints(bool On) { (void)On; }
+  // Plug's EditorTick (slot 22) on the clock while its editor is shown.
+  virtual void TickEditor(TNativeTarvelPlug& Plug, bool On) {
+    (void)Plug;
+    (void)On;
+  }
+  // Every subscription of Plug ends (it is being destroyed).
+  virtual void EndEditorServices(TNativeTarvelPlug& Plug) { (void)Plug; }
 };
 
 // One per library: the live instances in creation order and those whose editor is shown.
@@ -130,6 +140,8 @@ class TNativeTarvelPlug : public TTarvelPlug {
   virtual void ShowHintText(const std::u16string& Text);
   virtual std::u16string GetDataFolderName();
   virtual void EditorTick() {}
+  // Leaves the shown list and the clock before the descendant's parts are freed.
+  void DestroyPlugin() override;
 
   TTarvelPlugHost* PlugHost() const { return FPlugHost; }
   IPlugEditorForm* EditorForm() const { return FEditorForm.get(); }
@@ -145,6 +157,8 @@ class TNativeTarvelPlug : public TTarvelPlug {
  protected:
   void SetEditorForm(std::unique_ptr<IPlugEditorForm> Form) { FEditorForm = std::move(Form); }
   void FreeEditorForm();
+  // The stop step of host command 0: tick off, out of the shown list, tracker off with the last.
+  void StopEditorServices();
 
  private:
   TTarvelPlugHost* FPlugHost;

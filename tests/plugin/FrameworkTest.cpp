@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "FakeHost.h"
 #include "platform/Strings.h"
@@ -19,6 +21,22 @@ class TFakeApp : public IPlugApplication {
   void Leave() override { ++Left; }
   bool HasMouseControl() override { return HasMouse; }
   bool MouseControlIn(const TNativeTarvelPlug& P) override { return &P == Under; }
+  void TrackHints(bool On) override {
+    Tracking = On;
+    Log.push_back(On ? "track" : "untrack");
+  }
+  void TickEditor(TNativeTarvelPlug& P, bool On) override {
+    Log.push_back((On ? "tick " : "untick ") + std::to_string(P.Tag()));
+    if (On) Ticking.push_back(&P);
+    else std::erase(Ticking, &P);
+  }
+  void EndEditorServices(TNativeTarvelPlug& P) override {
+    Log.push_back("end " + std::to_string(P.Tag()));
+    EXPECT_EQ(std::count(Ticking.begin(), Ticking.end(), &P), 0) << "ended while still ticking";
+  }
+  bool Tracking = false;
+  std::vector<TNativeTarvelPlug*> Ticking;
+  std::vector<std::string> Log;
   std::vector<TPlugPtr> Joined;
   int Left = 0;
   bool HasMouse = false;
@@ -65,6 +83,37 @@ TEST_F(FrameworkTest, InstancesAndShownListsFollowLifetimeAndCommandZero) {
   Destroy(a);
   EXPECT_EQ(h.Instances, (std::vector<TNativeTarvelPlug*>{b}));
   EXPECT_TRUE(h.Shown.empty()) << "a destroyed instance leaves the shown list too";
+}
+
+// Host command 0 starts and stops the editor-time services: the hint tracker while any editor
+// is shown, each shown editor's tick; a destroyed instance leaves both first.
+TEST_F(FrameworkTest, EditorServicesFollowShowingHidingAndDestruction) {
+  TTestPlug* a = Make(1);
+  TTestPlug* b = Make(2);
+  using L = std::vector<std::string>;
+  struct Row {
+    const char* What;
+    std::function<void()> Do;
+    L Log;
+    bool Tracking;
+  } rows[] = {
+      {"show a", [&] { a->HostCommand(pcSetHostWindow, 0, 0x98); }, {"track", "tick 1"}, true},
+      {"show a again", [&] { a->HostCommand(pcSetHostWindow, 0, 0x97); }, {}, true},
+      {"show b", [&] { b->HostCommand(pcSetHostWindow, 0, 0x99); }, {"tick 2"}, true},
+      {"hide a", [&] { a->HostCommand(pcSetHostWindow, 0, 0); }, {"untick 1"}, true},
+      {"hide a again", [&] { a->HostCommand(pcSetHostWindow, 0, 0); }, {}, true},
+      {"destroy b while shown", [&] { Destroy(b); }, {"untick 2", "untrack", "end 2"}, false},
+      {"show a", [&] { a->HostCommand(pcSetHostWindow, 0, 0x98); }, {"track", "tick 1"}, true},
+      {"destroy a while shown", [&] { Destroy(a); }, {"untick 1", "untrack", "end 1"}, false},
+  };
+  for (Row& r : rows) {
+    App.Log.clear();
+    r.Do();
+    EXPECT_EQ(App.Log, r.Log) << r.What;
+    EXPECT_EQ(App.Tracking, r.Tracking) << r.What;
+  }
+  EXPECT_TRUE(App.Ticking.empty());
+  EXPECT_TRUE(PlugHelper().Shown.empty());
 }
 
 // The library's units end with the last instance (the font unit unloads its library there,
