@@ -200,6 +200,10 @@ class TVectorForm : public TUnpaintedWPForm {
   bool GlassExtended() const { return (FGlassState & 1) != 0; }
   // One step of the frame, focus and show animation (Elapsed in ms); true while moving.
   bool AnimStep(int32_t ElapsedMs);
+  // Also scales PixelsPerInch and the caption-strip offsets.
+  void ChangeScale(int32_t M, int32_t D) override;
+  TPoint CaptionOffset(bool Maximized) const { return Maximized ? FCaptionOffsetMax : FCaptionOffset; }
+  void SetCaptionOffsets(TPoint Normal, TPoint Max) { FCaptionOffset = Normal, FCaptionOffsetMax = Max; }
 
  protected:
   void Paint() override;

@@ -251,6 +251,15 @@ void TVectorForm::EndFormDrag() {
   if (FHandle && GetCapture() == FHandle) ReleaseCapture();
 }
 
+void TVectorForm::ChangeScale(int32_t M, int32_t D) {
+  if (M == D || D == 0) return;
+  TUnpaintedWPForm::ChangeScale(M, D);
+  auto sc = [&](int32_t V) { return static_cast<int32_t>(static_cast<int64_t>(V) * M / D); };
+  FCaptionOffset = TPoint{sc(FCaptionOffset.X), sc(FCaptionOffset.Y)};
+  FCaptionOffsetMax = TPoint{sc(FCaptionOffsetMax.X), sc(FCaptionOffsetMax.Y)};
+  SetPixelsPerInch(sc(PixelsPerInch()));
+}
+
 void TVectorForm::SelectNCBorder() {
   TUnpaintedWPForm::SelectNCBorder();
   FClientOffset = TPoint{FGeom.NCBorder.Left, FGeom.NCBorder.Top};

@@ -30,8 +30,12 @@ struct Reader {
   }
 };
 
-void Fail(const char* What, int32_t Edge) {
-  std::fprintf(stderr, "%s (edge %d)\n", What, Edge);
+void Fail(const char* What, int32_t Edge, const rz::TWPFrameGeometry& G, const rz::TRect& In, const rz::TRect& Out) {
+  std::fprintf(stderr, "%s (edge %d)\n border %d %d %d %d minmax %d %d %d %d snap %d %d caption %d %d\n"
+               " in %d %d %d %d out %d %d %d %d\n",
+               What, Edge, G.NCBorder.Left, G.NCBorder.Top, G.NCBorder.Right, G.NCBorder.Bottom, G.MinMax.Left,
+               G.MinMax.Top, G.MinMax.Right, G.MinMax.Bottom, G.SizingSnap.X, G.SizingSnap.Y, G.CaptionSize.X,
+               G.CaptionSize.Y, In.Left, In.Top, In.Right, In.Bottom, Out.Left, Out.Top, Out.Right, Out.Bottom);
   std::abort();
 }
 
@@ -64,19 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const bool sane = [&] {
     for (int32_t v : {in.Left, in.Top, in.Right, in.Bottom})
       if (v < -kFarCoord / 2 || v > kFarCoord / 2) return false;
+    // Both axes fixed: the platform's sizes stand (nothing to size).
+    if (g.FixedWidth() && g.FixedHeight()) return false;
     return g.MinMax.Left <= g.MinMax.Right && g.MinMax.Top <= g.MinMax.Bottom;
   }();
   if (sane && edge != seMove) {
     TPoint lo = g.MinTrackSize(), hi = g.MaxTrackSize();
-    if (out.Width() < lo.X || out.Width() > hi.X) Fail("width outside the limits", edge);
-    if (out.Height() < lo.Y || out.Height() > hi.Y) Fail("height outside the limits", edge);
-    if (!EdgeMovesLeft(edge) && out.Left != in.Left) Fail("undragged left edge moved", edge);
-    if (!EdgeMovesRight(edge) && (EdgeMovesLeft(edge)) && out.Right != in.Right) Fail("undragged right edge moved", edge);
-    if (!EdgeMovesTop(edge) && out.Top != in.Top) Fail("undragged top edge moved", edge);
-    if (!EdgeMovesBottom(edge) && EdgeMovesTop(edge) && out.Bottom != in.Bottom) Fail("undragged bottom edge moved", edge);
+    if (out.Width() < lo.X || out.Width() > hi.X) Fail("width outside the limits", edge, g, in, out);
+    if (out.Height() < lo.Y || out.Height() > hi.Y) Fail("height outside the limits", edge, g, in, out);
+    if (!EdgeMovesLeft(edge) && out.Left != in.Left) Fail("undragged left edge moved", edge, g, in, out);
+    if (!EdgeMovesRight(edge) && (EdgeMovesLeft(edge)) && out.Right != in.Right) Fail("undragged right edge moved", edge, g, in, out);
+    if (!EdgeMovesTop(edge) && out.Top != in.Top) Fail("undragged top edge moved", edge, g, in, out);
+    if (!EdgeMovesBottom(edge) && EdgeMovesTop(edge) && out.Bottom != in.Bottom) Fail("undragged bottom edge moved", edge, g, in, out);
   }
-  if (sane && edge == seMove && (out.Width() != in.Width() || out.Height() != in.Height()))
-    Fail("a move changed the size", edge);
+  if (sane && edge == seMove && (static_cast<int64_t>(out.Right) - out.Left != static_cast<int64_t>(in.Right) - in.Left ||
+                                 static_cast<int64_t>(out.Bottom) - out.Top != static_cast<int64_t>(in.Bottom) - in.Top))
+    Fail("a move changed the size", edge, g, in, out);
 
   // A drag along a pointer path.
   TFormDrag d;

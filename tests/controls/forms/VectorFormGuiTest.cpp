@@ -11,6 +11,7 @@
 
 #include "classlib/GuiSupport.h"
 #include "controls/forms/WPControl.h"
+#include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
 #include "graphics/QuickFont.h"
 #include "graphics/RendererBinding.h"
@@ -312,6 +313,72 @@ TEST_F(VectorFormFixture, FrameHighlightFollowsASizingDragOnTheClock) {
   form = nullptr;
   EXPECT_EQ(clock.Count(), 0);
   SetAnimClockOverride(nullptr);
+}
+
+struct FocusFXCount {
+  int fired = 0;
+  void On(TObject*) { ++fired; }
+};
+
+TEST_F(VectorFormFixture, FocusAndShowAmountsFollowActivationAndShowing) {
+  TManualAnimClock clock;
+  SetAnimClockOverride(&clock);
+  FocusFXCount fx;
+  form->OnFocusFX = TNotifyEvent(&fx, &FocusFXCount::On);
+  form->SetColor(0x808080);
+  HWND other = rzt::MakeHostWindow(80, 80);
+  SetForegroundWindow(other);
+  Pump();
+  for (int i = 0; i < 200 && clock.Count(); ++i) clock.Tick(16);
+  ASSERT_FALSE(form->Active());
+  EXPECT_EQ(form->FocusAmount(), 0.0f);
+  EXPECT_EQ(static_cast<uint32_t>(form->GetBackColor()), 0x848484u);  // inactive: lighter by the shade step
+  SetForegroundWindow(form->Handle());
+  Pump();
+  ASSERT_TRUE(form->Active());
+  EXPECT_EQ(clock.Count(), 1);
+  clock.Tick(30);
+  EXPECT_NEAR(form->FocusAmount(), 1.0 - std::pow(0.01, 30.0 / 300.0), 1e-5);  // rising: 300 ms
+  EXPECT_GE(fx.fired, 1);
+  for (int i = 0; i < 200 && clock.Count(); ++i) clock.Tick(16);
+  EXPECT_EQ(form->FocusAmount(), 1.0f);
+  EXPECT_EQ(static_cast<uint32_t>(form->GetBackColor()), 0x808080u);
+  SetForegroundWindow(other);
+  Pump();
+  clock.Tick(30);
+  EXPECT_NEAR(form->FocusAmount(), std::pow(0.01, 30.0 / 600.0), 1e-5);  // falling: 600 ms
+  for (int i = 0; i < 200 && clock.Count(); ++i) clock.Tick(16);
+
+  // At animation level 3 showing plays the frame's sweep; hiding resets the amounts.
+  const int32_t level = FancyAnimations;
+  FancyAnimations = 3;
+  form->Hide();
+  Pump();
+  EXPECT_EQ(form->ShowAmount(), 1.0f);
+  EXPECT_EQ(form->FocusAmount(), 0.0f);
+  form->Show();
+  Pump();
+  EXPECT_LT(form->ShowAmount(), 1.0f);
+  clock.Tick(450);
+  EXPECT_NEAR(form->ShowAmount(), 0.5f, 1e-5);
+  for (int i = 0; i < 200 && clock.Count(); ++i) clock.Tick(16);
+  EXPECT_EQ(form->ShowAmount(), 1.0f);
+  EXPECT_EQ(clock.Count(), 0);
+  FancyAnimations = level;
+  DestroyWindow(other);
+  SetAnimClockOverride(nullptr);
+}
+
+TEST_F(VectorFormFixture, ScaleChangeScalesTheFrameAndTheDensity) {
+  form->SetCaptionOffsets({4, 20}, {2, 10});
+  form->SetCaptionSize({150, 20});
+  form->ChangeScale(3, 2);
+  EXPECT_EQ(form->PixelsPerInch(), 144);
+  EXPECT_EQ(form->WindowBorder(), (TRect{9, 9, 9, 9}));
+  EXPECT_EQ(form->CaptionOffset(false), (TPoint{6, 30}));
+  EXPECT_EQ(form->CaptionOffset(true), (TPoint{3, 15}));
+  EXPECT_EQ(form->CaptionSize(), (TPoint{225, 30}));
+  EXPECT_EQ(form->MinMax().Left, 180);
 }
 
 // --- child vector forms
