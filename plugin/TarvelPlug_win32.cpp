@@ -42,15 +42,23 @@ extern "C" __declspec(dllexport) rz::TTarvelPlugObject* CreatePlugInstance(rz::T
   }
 }
 
+namespace __gnu_cxx {
+void __freeres() noexcept;  // the C++ runtime's: frees its exception emergency pool
+}
+
 BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved) {
   // On FreeLibrary (Reserved null) the hooks go; at process exit nothing is touched.
-  if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr && rz::GStarted) {
-    try {
-      rz::PlugLibraryShutdown();
-      // The application's windows must not outlive the code of their window procedures.
-      rz::FreeApplication();
-    } catch (...) {
+  if (Reason == DLL_PROCESS_DETACH && Reserved == nullptr) {
+    if (rz::GStarted) {
+      try {
+        rz::PlugLibraryShutdown();
+        // The application's windows must not outlive the code of their window procedures.
+        rz::FreeApplication();
+      } catch (...) {
+      }
     }
+    // The C++ runtime is linked in and goes with us; its pool would stay behind on every unload.
+    __gnu_cxx::__freeres();
   }
   return TRUE;
 }
