@@ -1,8 +1,23 @@
 // Filling and stroking rounded frames and curved shapes at 1920 x 1080: our rasteriser against
-// cairo (image surface, source-over) in the same run. Each benchmark times both on the same
-// seeded scene; "speedup" is cairo's time over ours (above 1: we are faster).
+// cairo (image surface, source-over) and, where it is installed, Anti-Grain Geometry (packed
+// scanlines, premultiplied source-over, curves flattened to our tolerance) in the same run. Each
+// benchmark times all of them on the same seeded scene; "x_cairo" and "x_agg" are our time over
+// theirs (below 1: we are faster), "speedup" is cairo's time over ours.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+
+#if RZ_BENCH_AGG
+#include <agg_basics.h>
+#include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -93,6 +108,53 @@ struct TCairoBuilder {
   void Close() { cairo_close_path(C); }
 };
 
+#if RZ_BENCH_AGG
+struct TAggBuilder {
+  agg::path_storage& P;
+  void Move(double x, double y) { P.move_to(x, y); }
+  void Line(double x, double y) { P.line_to(x, y); }
+  void Cubic(double a, double b, double c, double d, double e, double f) { P.curve4(a, b, c, d, e, f); }
+  void Close() { P.close_polygon(); }
+};
+
+// AGG drawing the same shapes into its own 0xAARRGGBB premultiplied buffer. Its curves stop
+// dividing at a distance of 0.5 / scale from the curve, its round joins at a sagitta of
+// 0.125 / scale: both scales are set so that the distance is our tolerance.
+struct TAggPeer {
+  std::vector<uint32_t> Px;
+  agg::rendering_buffer Buf;
+  agg::pixfmt_bgra32_pre Fmt;
+  agg::renderer_base<agg::pixfmt_bgra32_pre> Base;
+  agg::rasterizer_scanline_aa<> Ras;
+  agg::scanline_p8 Sl;
+  agg::path_storage Path;
+  explicit TAggPeer(int W, int H)
+      : Px(size_t(W) * H, 0), Buf(reinterpret_cast<agg::int8u*>(Px.data()), W, H, W * 4), Fmt(Buf), Base(Fmt) {}
+  void Draw(const std::vector<TShape>& Shapes, bool Stroke, double Width, double Tol) {
+    for (const TShape& s : Shapes) {
+      Path.remove_all();
+      TAggBuilder b{Path};
+      Build(s, b);
+      agg::conv_curve<agg::path_storage> curve(Path);
+      curve.approximation_scale(0.5 / Tol);
+      Ras.reset();
+      if (Stroke) {
+        agg::conv_stroke<agg::conv_curve<agg::path_storage>> st(curve);
+        st.width(Width);
+        st.line_join(agg::round_join);
+        st.approximation_scale(0.125 / Tol);
+        Ras.add_path(st);
+      } else {
+        Ras.add_path(curve);
+      }
+      uint32_t c = s.Color;
+      agg::rgba8 col(agg::int8u(c >> 16), agg::int8u(c >> 8), agg::int8u(c), agg::int8u(c >> 24));
+      agg::render_scanlines_aa_solid(Ras, Sl, Base, col.premultiply());
+    }
+  }
+};
+#endif
+
 double Seconds(std::chrono::steady_clock::time_point a) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
 }
@@ -113,6 +175,10 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
   std::vector<TPolyline> figs;
   const double tol = 0.02;  // the renderer object's setting
   TStrokeStyle st{Width, Width + kPlainExtent, TJoin::Round, TCap::Butt, 4};
+#if RZ_BENCH_AGG
+  TAggPeer peer(kW, kH);
+  double aggs = 0;
+#endif
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
@@ -141,6 +207,11 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
     }
     cairo_surface_flush(surf);
     double b = Seconds(t1);
+#if RZ_BENCH_AGG
+    auto t2 = std::chrono::steady_clock::now();
+    peer.Draw(shapes, Stroke, Width, tol);
+    aggs += Seconds(t2);
+#endif
     ours += a;
     theirs += b;
     state.SetIterationTime(a);
@@ -149,6 +220,12 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
   state.counters["ours_ms"] = ours / n * 1e3;
   state.counters["cairo_ms"] = theirs / n * 1e3;
   state.counters["speedup"] = ours > 0 ? theirs / ours : 0;
+  state.counters["x_cairo"] = theirs > 0 ? ours / theirs : 0;
+#if RZ_BENCH_AGG
+  state.counters["agg_ms"] = aggs / n * 1e3;
+  state.counters["x_agg"] = aggs > 0 ? ours / aggs : 0;
+  benchmark::DoNotOptimize(peer.Px.data());
+#endif
   benchmark::DoNotOptimize(px.data());
   cairo_destroy(cr);
   cairo_surface_destroy(surf);
