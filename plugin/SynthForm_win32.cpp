@@ -102,7 +102,9 @@ void TSynthEditorForm::SelBarChange(int32_t Position) {
 void TSynthEditorForm::Hover(POINT P) {
   RECT s = SelectorRect(), b = ButtonRect();
   std::u16string hint = PtInRect(&s, P) ? FSelectorHint : PtInRect(&b, P) ? FButtonHint : u"";
-  // The application's hint: a change raises its hint event, which the framework passes on.
+  // The application's hint: a change raises its hint event, which the framework passes on. The
+  // form's own hint follows the part under the pointer, so the hint tracker reads the same.
+  SetHint(hint);
   Application()->SetMouseControl(this);
   Application()->SetHint(hint);
 }

@@ -482,17 +482,17 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
     // The parent's own painting (not its siblings) is the background.
     int32_t dx = r.Left + FLeft, dy = r.Top + FTop;
     SetWindowOrgEx(tdc, o.x + dx, o.y + dy, nullptr);
-    target->MoveOrigin(-dx, -dy);
+    target->MoveOrigin(-dx, -dy, 1);
     TRect saved = target->ClipRect();
     FParent->PaintOwnWindow(tdc, target);
     if (!g.Alive()) return;
-    target->SetClipRect(saved);
-    target->MoveOrigin(dx, dy);
+    target->SetClipRect(saved, 1);
+    target->MoveOrigin(dx, dy, 1);
   }
   if (tdc) SetWindowOrgEx(tdc, o.x + r.Left, o.y + r.Top, nullptr);
-  target->MoveOrigin(-r.Left, -r.Top);
+  target->MoveOrigin(-r.Left, -r.Top, 1);
   TRect savedClip = target->ClipRect();
-  target->IntersectClipRect(r);
+  target->IntersectClipRect(r, 1);
   if (!IsEmptyRect(target->ClipRect())) {
     TDIB* oldDIB = canvas->DIB;
     canvas->DIB = target;
@@ -529,7 +529,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
             TRect x = IntersectR(rr, savedClip);
             x = IntersectR(x, r);
             if (IsEmptyRect(x)) continue;
-            target->SetClipRect(x);
+            target->SetClipRect(x, 1);
             Paint();
             if (!g.Alive()) {
               DeleteObject(rgn);
@@ -549,15 +549,15 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
     canvas->Unlock();
     canvas->DIB = oldDIB;
   }
-  target->SetClipRect(savedClip);
+  target->SetClipRect(savedClip, 1);
   if (target != s) {
     SetWindowOrgEx(tdc, o.x, o.y, nullptr);
-    target->MoveOrigin(r.Left, r.Top);
+    target->MoveOrigin(r.Left, r.Top, 1);
     target->DrawToDC(dc, r.Left, r.Top, TRect{0, 0, r.Width(), r.Height()});
     ReleaseTempDIB(target);
   } else {
     if (tdc) SetWindowOrgEx(tdc, o.x, o.y, nullptr);
-    target->MoveOrigin(r.Left, r.Top);
+    target->MoveOrigin(r.Left, r.Top, 1);
   }
 }
 

@@ -148,7 +148,7 @@ void PaintItem(TControl* Control, int32_t Mode, TDIB* Surface, HDC DC) {
   TDIB* copy = AcquireTempDIB(w, h, false);
   Surface->DrawTo(*copy, 0, 0, clip);
   HDC cdc = static_cast<HDC>(copy->CanvasDC());
-  copy->MoveOrigin(-clip.Left, -clip.Top);
+  copy->MoveOrigin(-clip.Left, -clip.Top, 1);
   POINT old{0, 0};
   if (cdc) SetWindowOrgEx(cdc, clip.Left, clip.Top, &old);
   TDIB* oldDIB = canvas ? canvas->DIB : nullptr;
@@ -165,7 +165,7 @@ void PaintItem(TControl* Control, int32_t Mode, TDIB* Surface, HDC DC) {
     if (attached) canvas->SetHandle(DC);
   }
   if (cdc) SetWindowOrgEx(cdc, old.x, old.y, nullptr);
-  copy->MoveOrigin(clip.Left, clip.Top);
+  copy->MoveOrigin(clip.Left, clip.Top, 1);
   copy->DrawAlphaBlend(*Surface, clip.Left, clip.Top, TRect{0, 0, w, h}, -alpha);
   ReleaseTempDIB(copy);
 }
@@ -356,13 +356,13 @@ void PaintControlTo(TControl* Control, TDIB& Surface, int32_t X, int32_t Y) {
   }
   HDC dc = static_cast<HDC>(Surface.CanvasDC());
   if (!dc) return;
-  Surface.MoveOrigin(-off.X, -off.Y);
+  Surface.MoveOrigin(-off.X, -off.Y, 1);
   POINT old{0, 0};
   SetWindowOrgEx(dc, -Surface.OffsetX(), -Surface.OffsetY(), &old);
   TDestroyGuard g(root);
   root->Perform(WM_PAINT, reinterpret_cast<uintptr_t>(dc), reinterpret_cast<intptr_t>(&Surface));
   SetWindowOrgEx(dc, old.x, old.y, nullptr);
-  Surface.MoveOrigin(off.X, off.Y);
+  Surface.MoveOrigin(off.X, off.Y, 1);
 }
 
 // --- the paint message
@@ -459,7 +459,7 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
       DeleteObject(u);
     }
     SetWindowOrgEx(dc2, r.Left, r.Top, nullptr);
-    scratch->MoveOrigin(-r.Left, -r.Top);
+    scratch->MoveOrigin(-r.Left, -r.Top, 1);
     surface = scratch;
   }
   TDIB* oldDIB = canvas->DIB;
@@ -494,9 +494,9 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
         TQuickControlCanvasEx* cc = QuickCanvas(c);
         TRect savedSurfClip{};
         if (surface) {
-          surface->MoveOrigin(item.Offset.X, item.Offset.Y);
+          surface->MoveOrigin(item.Offset.X, item.Offset.Y, 1);
           savedSurfClip = surface->ClipRect();
-          surface->IntersectClipRect(box);
+          surface->IntersectClipRect(box, 1);
         }
         TDIB* ccOld = cc ? cc->DIB : nullptr;
         TCanvas* plain = cc ? nullptr : c->Canvas();
@@ -523,11 +523,11 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
               for (const TRect& dr : rects) {
                 TRect x = IntersectR(Moved(dr, wo.x, wo.y), keep);
                 if (IsEmptyRect(x)) continue;
-                if (surface) surface->SetClipRect(x);
+                if (surface) surface->SetClipRect(x, 1);
                 PaintItem(c, 0, surface, dc2);
                 if (!gc.Alive()) break;
               }
-              if (surface && gc.Alive()) surface->SetClipRect(keep);
+              if (surface && gc.Alive()) surface->SetClipRect(keep, 1);
             } else {
               PaintItem(c, 0, surface, dc2);
             }
@@ -546,8 +546,8 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
           }
         }
         if (surface) {
-          surface->SetClipRect(savedSurfClip);
-          surface->MoveOrigin(-item.Offset.X, -item.Offset.Y);
+          surface->SetClipRect(savedSurfClip, 1);
+          surface->MoveOrigin(-item.Offset.X, -item.Offset.Y, 1);
         }
       }
       restoreClip();
@@ -588,7 +588,7 @@ void PaintQuickWindow(TWinControl* Control, TMessage& Message) {
   if (scratch) {
     SelectClipRgn(dc2, nullptr);
     SetWindowOrgEx(dc2, 0, 0, nullptr);
-    scratch->MoveOrigin(r.Left, r.Top);
+    scratch->MoveOrigin(r.Left, r.Top, 1);
     scratch->DrawToDC(dc, r.Left, r.Top, TRect{0, 0, r.Width(), r.Height()});
     ReleaseTempDIB(scratch);
   }

@@ -98,6 +98,22 @@ struct VectorFormFixture : ::testing::Test {
   TVectorForm* neighbour = nullptr;
 };
 
+// The same with a clock driven by hand from before the form is made, so that what the form put on
+// the clock while it was made and shown is on this clock (with the font cache library beside the
+// program the shared clock would hold it otherwise); made at rest.
+struct VectorFormClockFixture : VectorFormFixture {
+  void SetUp() override {
+    SetAnimClockOverride(&clock);
+    VectorFormFixture::SetUp();
+    for (int i = 0; i < 200 && clock.Count(); ++i) clock.Tick(16);
+  }
+  void TearDown() override {
+    VectorFormFixture::TearDown();
+    SetAnimClockOverride(nullptr);
+  }
+  TManualAnimClock clock;
+};
+
 TEST_F(VectorFormFixture, MovesFromTheClientAreaAfterTheDragThreshold) {
   POINT start{160, 120};
   ClientToScreen(form->Handle(), &start);
@@ -287,9 +303,7 @@ TEST_F(VectorFormFixture, CaptionizedAndBackThroughTheGrip) {
 
 // --- animation on the shared clock
 
-TEST_F(VectorFormFixture, FrameHighlightFollowsASizingDragOnTheClock) {
-  TManualAnimClock clock;
-  SetAnimClockOverride(&clock);
+TEST_F(VectorFormClockFixture, FrameHighlightFollowsASizingDragOnTheClock) {
   form->SetOptions(form->Options() | wpNoFocusAnim);
   form->BeginDrag(0, TPoint{610, 320}, seRight, false, nullptr);
   ASSERT_EQ(form->DragMode(), seRight);
@@ -320,9 +334,7 @@ struct FocusFXCount {
   void On(TObject*) { ++fired; }
 };
 
-TEST_F(VectorFormFixture, FocusAndShowAmountsFollowActivationAndShowing) {
-  TManualAnimClock clock;
-  SetAnimClockOverride(&clock);
+TEST_F(VectorFormClockFixture, FocusAndShowAmountsFollowActivationAndShowing) {
   FocusFXCount fx;
   form->OnFocusFX = TNotifyEvent(&fx, &FocusFXCount::On);
   form->SetColor(0x808080);
