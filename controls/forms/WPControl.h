@@ -219,6 +219,8 @@ class TVectorForm : public TUnpaintedWPForm {
   void ChildDeactivate();
   void ChildActivate();
   static void KeepSizedOnScreen(void* Self, TRect& R);
+  // Two-finger taps maximize, restore or close; pans move or size from a top corner.
+  bool Gesture(TMessage& Message);
 
   TFormDrag FDrag;
   uint8_t FGlassState = 0;

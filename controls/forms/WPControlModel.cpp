@@ -345,6 +345,18 @@ bool DragTo(TFormDrag& D, TPoint P, bool Shift, int32_t Threshold, const TWPFram
   return true;
 }
 
+TTapAction TwoFingerTapAction(int32_t Distance, int32_t Near, const TRect& MinMax) {
+  if (Distance >= Near) return taClose;
+  return MinMax.Right >= 8192 && MinMax.Bottom >= 8192 ? taToggleMaximized : taNone;
+}
+
+int32_t PanDragMode(int32_t X, int32_t Width, int32_t Reach) {
+  const int32_t c = std::min(Reach, Width / 3);
+  if (X < c) return seTopLeft;
+  if (static_cast<int64_t>(X) >= static_cast<int64_t>(Width) - c) return seTopRight;
+  return seMove;
+}
+
 void DeriveFrameColors(TColor C, uint32_t& FirstPixel, uint32_t& Second) {
   float h, l, s;
   ColorToHSL(static_cast<uint32_t>(C) & 0xFFFFFFu, h, l, s);

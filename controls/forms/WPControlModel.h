@@ -139,6 +139,16 @@ bool DragTo(TFormDrag& D, TPoint P, bool Shift, int32_t Threshold, const TWPFram
             const TSnapTargets& Targets, TRect& Bounds, TKeepOnScreenFn Keep = nullptr,
             void* KeepContext = nullptr);
 
+// --- vector forms: touch
+
+enum TTapAction { taNone, taToggleMaximized, taClose };
+// A two-finger tap: fingers closer than Near toggle the maximized state (when MinMax allows at
+// least 8192 in both axes), farther apart they close the form.
+TTapAction TwoFingerTapAction(int32_t Distance, int32_t Near, const TRect& MinMax);
+// The drag a pan gesture starts at client X of a form Width wide: a top-corner size within
+// Reach (min(TrueScaleI(96), Width div 3)) of the left or right edge, else a move.
+int32_t PanDragMode(int32_t X, int32_t Width, int32_t Reach);
+
 // --- vector forms: colours and animation
 
 // The two frame colours of a form colour (a resolved TColor): the first as an opaque pixel value,

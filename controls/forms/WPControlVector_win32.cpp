@@ -435,6 +435,52 @@ void TVectorForm::Paint() {
   if (OnPaint) OnPaint(this);
 }
 
+bool TVectorForm::Gesture(TMessage& Message) {
+  // Looked up at run time: not every system has gestures (Wine answers failure).
+  using GetFn = BOOL(WINAPI*)(HGESTUREINFO, PGESTUREINFO);
+  using CloseFn = BOOL(WINAPI*)(HGESTUREINFO);
+  static HMODULE user = GetModuleHandleW(L"user32.dll");
+  static auto get = reinterpret_cast<GetFn>(reinterpret_cast<void*>(GetProcAddress(user, "GetGestureInfo")));
+  static auto close = reinterpret_cast<CloseFn>(reinterpret_cast<void*>(GetProcAddress(user, "CloseGestureInfoHandle")));
+  if (!get) return false;
+  GESTUREINFO gi{};
+  gi.cbSize = sizeof gi;
+  HGESTUREINFO h = reinterpret_cast<HGESTUREINFO>(Message.LParam);
+  if (!get(h, &gi)) return false;
+  TDestroyGuard g(this);
+  bool handled = true;
+  TPoint sp{gi.ptsLocation.x, gi.ptsLocation.y};
+  switch (gi.dwID) {
+    case GID_TWOFINGERTAP: {
+      int32_t distance = static_cast<int32_t>(gi.ullArguments & 0xFFFFFFFF);
+      switch (TwoFingerTapAction(distance, Metrics().ScaleI(125), FGeom.MinMax)) {
+        case taToggleMaximized: SetMaximized(!Maximized()); break;
+        case taClose: Close(); break;
+        default: break;
+      }
+      break;
+    }
+    case GID_PAN:
+      if (gi.dwFlags & GF_BEGIN) {
+        TPoint local = ScreenToClient(sp);
+        int32_t reach = std::min(Metrics().TrueScaleI(96), Width() / 3);
+        BeginDrag(0, sp, PanDragMode(local.X, Width(), reach), true, nullptr);
+      } else if (gi.dwFlags & GF_END) {
+        EndFormDrag();
+      } else if (FDrag.DragMode != -2) {
+        DragFormTo(sp, 0);
+      }
+      break;
+    default:
+      handled = false;
+  }
+  if (!g.Alive()) return true;
+  if (handled && close) close(h);
+  else if (!handled) return false;
+  Message.Result = 0;
+  return true;
+}
+
 void TVectorForm::ChildDeactivate() {
   if (!FChildActive) return;
   FChildActive = false;
@@ -523,6 +569,9 @@ void TVectorForm::WndProc(TMessage& Message) {
       return;
     case CM_COLORCHANGED:
       ColorChanged();
+      break;
+    case WM_GESTURE:
+      if (Gesture(Message)) return;
       break;
     default:
       break;

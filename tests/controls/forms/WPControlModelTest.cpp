@@ -369,6 +369,20 @@ TEST(VectorFormDrag, GripLeavesTheCaptionizedStateAndBadModesStartNothing) {
   EXPECT_EQ(d.DragMode, -2);
 }
 
+TEST(VectorFormTouch, TwoFingerTapsAndPans) {
+  const TRect free{0, 0, 8192, 8192}, capped{0, 0, 1000, 8192};
+  EXPECT_EQ(TwoFingerTapAction(60, 125, free), taToggleMaximized);
+  EXPECT_EQ(TwoFingerTapAction(60, 125, capped), taNone);  // cannot be maximized
+  EXPECT_EQ(TwoFingerTapAction(125, 125, free), taClose);
+  EXPECT_EQ(TwoFingerTapAction(400, 125, capped), taClose);
+  EXPECT_EQ(PanDragMode(10, 600, 96), seTopLeft);
+  EXPECT_EQ(PanDragMode(95, 600, 96), seTopLeft);
+  EXPECT_EQ(PanDragMode(96, 600, 96), seMove);
+  EXPECT_EQ(PanDragMode(504, 600, 96), seTopRight);
+  EXPECT_EQ(PanDragMode(40, 150, 96), seTopLeft);   // a third of a narrow form
+  EXPECT_EQ(PanDragMode(50, 150, 96), seMove);
+}
+
 TEST(VectorFormColors, FrameColourKeepsItsLayoutWhenMixed) {
   const TColor c = 0x00C08040;  // blue-ish: a swapped mix would turn it orange
   uint32_t first, second;
