@@ -393,6 +393,23 @@ TEST_F(VectorFormFixture, ScaleChangeScalesTheFrameAndTheDensity) {
   EXPECT_EQ(form->MinMax().Left, 180);
 }
 
+TEST_F(VectorFormFixture, CaptionControlMirrorsTheTextAndGlassStaysOffWithoutACompositor) {
+  auto* label = new TWinControl(form);
+  form->SetCaptionControl(label);
+  form->SetText(u"Notes");
+  EXPECT_EQ(label->Text(), u"Notes");
+  Free(label);  // the form forgets a caption control that goes
+  EXPECT_EQ(form->CaptionControl(), nullptr);
+  form->SetText(u"More");
+  // Wine reports no desktop compositor: no glass, and the frame colour is opaque.
+  EXPECT_FALSE(form->GlassExtended());
+  TColor c;
+  int32_t opacity;
+  GetFrameColors(form, c, opacity);
+  EXPECT_EQ(opacity, 256);
+  EXPECT_EQ(c, form->GetBackColor());
+}
+
 // --- child vector forms
 
 struct ActivationLog {
