@@ -185,6 +185,10 @@ class TRasterizer {
   void Fill(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures, const TPaint& Paint);
   void Stroke(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
               const TStrokeStyle& Style, const TPaint& Paint, double Tolerance);
+  // Fill with every edge through the general clipping: the reference that figures lying inside
+  // the region, whose edges skip it, are checked against (same pixels).
+  void FillReference(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
+                     const TPaint& Paint);
   // 8-bit coverage (0..255) of the filled figures into Mask (Width × Height, rows Stride apart);
   // the mask is overwritten, pixels outside the figures become 0.
   void FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,

@@ -104,16 +104,42 @@ struct TRasterizer::TImpl {
     }
   }
 
-  void AddFigures(std::vector<TEdge>& Out, const std::vector<TPolyline>& Figures) const {
+  // Edges of the figures; a figure lying inside the region takes AddEdge's result without its
+  // clipping (the same edges), unless Reference asks for AddEdge throughout.
+  void AddFigures(std::vector<TEdge>& Out, const std::vector<TPolyline>& Figures, bool Reference = false) const {
+    const double w = RW, h = RH;
     for (const TPolyline& f : Figures) {
       size_t n = f.Points.size();
       if (n < 2) continue;
+      const TPointD* p = f.Points.data();
+      bool inside = !Reference;
+      for (size_t i = 0; inside && i < n; ++i) {
+        const double x = p[i].X - RX, y = p[i].Y - RY;
+        inside = x >= 0 && x <= w && y >= 0 && y <= h;
+      }
+      if (inside) {
+        for (size_t i = 0; i < n; ++i) {
+          const TPointD& a = p[i];
+          const TPointD& b = p[i + 1 < n ? i + 1 : 0];
+          const double x0 = a.X - RX, y0 = a.Y - RY, x1 = b.X - RX, y1 = b.Y - RY;
+          if (y0 == y1) continue;
+          const double mx = (x0 + x1) * 0.5;
+          if (mx >= w) continue;
+          Out.push_back(mx <= 0 ? TEdge{0, float(y0), 0, float(y1)} : TEdge{float(x0), float(y0), float(x1), float(y1)});
+        }
+        continue;
+      }
       for (size_t i = 0; i < n; ++i) {
         const TPointD& a = f.Points[i];
         const TPointD& b = f.Points[i + 1 < n ? i + 1 : 0];
         AddEdge(Out, a.X, a.Y, b.X, b.Y);
       }
     }
+  }
+
+  static int32_t CeilNonNeg(float V) {
+    int32_t i = int32_t(V);
+    return i + (float(i) < V);
   }
 
   // Deposits the part of E that lies in rows [Top, Top + Rows) into the band's cells.
@@ -129,7 +155,8 @@ struct TRasterizer::TImpl {
     if (!(ys < ye)) return;
     float dxdy = (x1 - x0) / (y1 - y0);
     float x = std::clamp(x0 + (ys - y0) * dxdy, 0.0f, float(RW));
-    int32_t yi0 = int32_t(std::floor(ys)), yi1 = int32_t(std::ceil(ye));
+    // Every coordinate here is non-negative: floor and ceil by integer conversion.
+    int32_t yi0 = int32_t(ys), yi1 = CeilNonNeg(ye);
     const float maxX = float(RW);
     // A vertical edge leaves the same two areas in every whole row after its first: those
     // computed once, as the general step would (x no longer moves).
@@ -151,10 +178,10 @@ struct TRasterizer::TImpl {
       xnext = std::clamp(xnext, 0.0f, maxX);
       float d = dy * dir;
       float xa = x < xnext ? x : xnext, xb = x < xnext ? xnext : x;
-      float xaf = std::floor(xa);
-      int32_t xai = int32_t(xaf);
-      float xbc = std::ceil(xb);
-      int32_t xbi = int32_t(xbc);
+      int32_t xai = int32_t(xa);
+      float xaf = float(xai);
+      int32_t xbi = CeilNonNeg(xb);
+      float xbc = float(xbi);
       int32_t r = y - Top;
       float* row = Cells + size_t(r) * Stride;
       if (xbi <= xai + 1) {
@@ -186,7 +213,7 @@ struct TRasterizer::TImpl {
       }
       x = xnext;
       if (vertical && y == yi0) {
-        const float xaf1 = std::floor(x);
+        const float xaf1 = float(int32_t(x));
         const float xmf = 0.5f * (x + x) - xaf1;
         vxi = int32_t(xaf1);
         vA = dir - dir * xmf;
@@ -413,11 +440,6 @@ struct TRasterizer::TImpl {
     YMin = ymin;
     YMax = ymax;
     return true;
-  }
-
-  static int32_t CeilNonNeg(float V) {
-    int32_t i = int32_t(V);
-    return i + (float(i) < V);
   }
 
   // Accumulate for an edge inside the region whose rows all lie in [Top, Top + Rows): the cells'
@@ -952,6 +974,18 @@ void TRasterizer::FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff
   m.Sweep(&set, 1, sink);
 }
 
+void TRasterizer::FillReference(const TImage& Img, const TBox& Clip, const std::vector<TPolyline>& Figures,
+                                const TPaint& Paint) {
+  TBox r;
+  if (!Region(Img, Clip, Figures, 0, r)) return;
+  TImpl& m = *FImpl;
+  m.SetRegion(r);
+  m.Edges[0].clear();
+  m.AddFigures(m.Edges[0], Figures, true);
+  TImpl::TSet set{&m.Edges[0], 1.0f};
+  WithPaint(Img, Paint, [&](auto& sink) { m.Sweep(&set, 1, sink); });
+}
+
 void TRasterizer::FillMaskReference(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
                                     const std::vector<TPolyline>& Figures) {
   if (!Mask || Width <= 0 || Height <= 0) return;
@@ -959,7 +993,7 @@ void TRasterizer::FillMaskReference(uint8_t* Mask, int32_t Width, int32_t Height
   TImpl& m = *FImpl;
   m.SetRegion(TBox{0, 0, Width, Height});
   m.Edges[0].clear();
-  m.AddFigures(m.Edges[0], Figures);
+  m.AddFigures(m.Edges[0], Figures, true);
   TImpl::TSet set{&m.Edges[0], 1.0f};
   TMaskSink sink{Mask, Stride};
   m.Sweep(&set, 1, sink);

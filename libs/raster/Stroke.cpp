@@ -21,14 +21,22 @@ struct TSide {
   double MiterLimit;
   double Tolerance;
   std::vector<TPointD>* Out;
+  // The angle one chord of an arc of radius H may span, and its cosine less a margin far above
+  // rounding: a turn whose cosine exceeds CosStep is one chord for certain.
+  double Step = 0, CosStep = 2;
+
+  TSide(double H_, TJoin Join_, double MiterLimit_, double Tolerance_, std::vector<TPointD>* Out_)
+      : H(H_), Join(Join_), MiterLimit(MiterLimit_), Tolerance(Tolerance_), Out(Out_) {
+    double c = 1 - Tolerance / H;
+    Step = c <= -1 ? kPi : 2 * std::acos(std::max(-1.0, c));
+    if (!(Step > 1e-3)) Step = 1e-3;
+    if (Step < kPi / 2) CosStep = std::cos(Step) + 1e-9;
+  }
 
   void Emit(double X, double Y) const { Out->push_back({X, Y}); }
 
   int ArcSteps(double Sweep) const {
-    double c = 1 - Tolerance / H;
-    double step = c <= -1 ? kPi : 2 * std::acos(std::max(-1.0, c));
-    if (!(step > 1e-3)) step = 1e-3;
-    int n = static_cast<int>(std::ceil(std::fabs(Sweep) / step));
+    int n = static_cast<int>(std::ceil(std::fabs(Sweep) / Step));
     return std::clamp(n, 1, 256);
   }
 
@@ -76,6 +84,13 @@ struct TSide {
         Emit(V.X + n1x * H, V.Y + n1y * H);
         return;
       case TJoin::Round: {
+        if (c < 0 && dt > CosStep) {
+          // A turn within one chord's angle (most vertices of a flattened curve): the arc adds
+          // no points between its ends.
+          Emit(V.X + n0x * H, V.Y + n0y * H);
+          Emit(V.X + n1x * H, V.Y + n1y * H);
+          return;
+        }
         double sweep = std::atan2(n0x * n1y - n0y * n1x, n0x * n1x + n0y * n1y);
         if (sweep >= 0) sweep = -kPi;  // reversal: go round the outside
         Emit(V.X + n0x * H, V.Y + n0y * H);

@@ -223,6 +223,89 @@ TEST(RasterMask, ManyRandomGlyphLikeOutlinesGiveTheReferencePixels) {
   }
 }
 
+// Fill and the reference (every edge through the general clipping) on one background.
+void ExpectSameFill(const std::vector<TPolyline>& F, int W, int H, const TBox& Clip, uint32_t Color, const std::string& What) {
+  TBuf fast(W, H), ref(W, H);
+  for (size_t i = 0; i < fast.Px.size(); ++i) fast.Px[i] = ref.Px[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  TRasterizer r;
+  r.Fill(fast.Img(), Clip, F, Solid(Color));
+  r.FillReference(ref.Img(), Clip, F, Solid(Color));
+  ASSERT_EQ(fast.Px, ref.Px) << What;
+}
+
+TEST(RasterFill, FiguresInsideTheRegionGiveTheReferencePixels) {
+  const int W = 64, H = 48;
+  auto rect = [](double l, double t, double r, double b) {
+    TPolyline f;
+    f.Closed = true;
+    f.Points = {{l, t}, {r, t}, {r, b}, {l, b}};
+    return std::vector<TPolyline>{f};
+  };
+  // Edges on the region's sides (its left side at the image's, its right at the clip's), whole
+  // and half pixels, a figure lying partly outside beside one inside.
+  struct {
+    const char* What;
+    std::vector<TPolyline> F;
+    TBox Clip;
+  } cases[] = {
+      {"at the image's left side", rect(0, 3, 9.5, 20), {0, 0, W, H}},
+      {"at the image's right side", rect(50.25, 0, W, H), {0, 0, W, H}},
+      {"on the clip's right side", rect(10, 10, 30, 30), {0, 0, 30, H}},
+      {"whole pixels", rect(4, 5, 20, 17), {0, 0, W, H}},
+      {"one outside beside one inside", [&] {
+         auto f = rect(-10, 5, 20, 12);
+         f.push_back(rect(30, 20, 40.5, 33)[0]);
+         return f;
+       }(), {0, 0, W, H}},
+  };
+  for (auto& c : cases) ExpectSameFill(c.F, W, H, c.Clip, 0xC0408020u, c.What);
+  // Random outlines of both directions, with and without a clip cutting them, and their strokes.
+  unsigned seed = 7;
+  auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return double(seed >> 8) / double(1u << 24); };
+  std::vector<TPolyline> f, st;
+  for (int i = 0; i < 200; ++i) {
+    TPath p;
+    for (int k = 0, n = 1 + int(rnd() * 3); k < n; ++k) {
+      double rx = 1 + rnd() * 30, ry = 1 + rnd() * 24;
+      AddBlob(p, rnd() * W, rnd() * H, rx, ry, 3 + int(rnd() * 10), 0.3, rnd() < 0.4, seed);
+    }
+    Flatten(p, TTransform{}, 0.02, f);
+    TBox clip = i % 3 ? TBox{0, 0, W, H} : TBox{int(rnd() * 20), int(rnd() * 20), W - int(rnd() * 20), H};
+    uint32_t color = (i % 2 ? 0xFF000000u : 0x80000000u) | (seed & 0xFFFFFFu);
+    ExpectSameFill(f, W, H, clip, color, "random outline " + std::to_string(i));
+    StrokePolygons(f, 0.5 + rnd() * 3, TJoin(i % 3), TCap::Butt, 4, 0.02, st);
+    ExpectSameFill(st, W, H, clip, color, "stroke of random outline " + std::to_string(i));
+  }
+}
+
+TEST(RasterStroke, RoundJoinsOfSmallTurnsAreTheirBevels) {
+  // A turn within one chord's angle adds no arc points: the round join of a finely flattened
+  // curve is its bevel, point for point; a square's corners still go round.
+  TPath circle, square;
+  circle.AddEllipse(40, 40, 30, 20);
+  square.AddRect(10, 10, 50, 40);
+  std::vector<TPolyline> f, round, bevel;
+  for (double half : {0.75, 2.0, 6.0}) {
+    Flatten(circle, TTransform{}, 0.02, f);
+    StrokePolygons(f, half, TJoin::Round, TCap::Butt, 4, 0.02, round);
+    StrokePolygons(f, half, TJoin::Bevel, TCap::Butt, 4, 0.02, bevel);
+    ASSERT_EQ(round.size(), bevel.size());
+    for (size_t i = 0; i < round.size(); ++i) {
+      ASSERT_EQ(round[i].Points.size(), bevel[i].Points.size()) << half;
+      for (size_t k = 0; k < round[i].Points.size(); ++k) {
+        ASSERT_EQ(round[i].Points[k].X, bevel[i].Points[k].X);
+        ASSERT_EQ(round[i].Points[k].Y, bevel[i].Points[k].Y);
+      }
+    }
+    Flatten(square, TTransform{}, 0.02, f);
+    StrokePolygons(f, half, TJoin::Round, TCap::Butt, 4, 0.02, round);
+    StrokePolygons(f, half, TJoin::Bevel, TCap::Butt, 4, 0.02, bevel);
+    ASSERT_EQ(round.size(), 2u);
+    ASSERT_EQ(bevel.size(), 2u);
+    EXPECT_GT(round[0].Points.size() + round[1].Points.size(), bevel[0].Points.size() + bevel[1].Points.size()) << half;
+  }
+}
+
 TEST(RasterStroke, WidthMeasuredAcrossLine) {
   for (double w : {1.0, 2.5, 6.0}) {
     TBuf b(60, 40);
