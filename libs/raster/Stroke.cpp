@@ -85,10 +85,11 @@ struct TSide {
         return;
       case TJoin::Round: {
         if (c < 0 && dt > CosStep) {
-          // A turn within one chord's angle (most vertices of a flattened curve): the arc adds
-          // no points between its ends.
-          Emit(V.X + n0x * H, V.Y + n0y * H);
-          Emit(V.X + n1x * H, V.Y + n1y * H);
+          // A turn within one chord's angle (most vertices of a flattened curve): its arc would
+          // be one chord, at most the tolerance inside the circle; the meeting point of the two
+          // offset lines is as far outside it and halves the edges the sweep must take.
+          double k = H / (1 + dt);
+          Emit(V.X + (n0x + n1x) * k, V.Y + (n0y + n1y) * k);
           return;
         }
         double sweep = std::atan2(n0x * n1y - n0y * n1x, n0x * n1x + n0y * n1y);

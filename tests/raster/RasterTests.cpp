@@ -278,31 +278,31 @@ TEST(RasterFill, FiguresInsideTheRegionGiveTheReferencePixels) {
   }
 }
 
-TEST(RasterStroke, RoundJoinsOfSmallTurnsAreTheirBevels) {
-  // A turn within one chord's angle adds no arc points: the round join of a finely flattened
-  // curve is its bevel, point for point; a square's corners still go round.
+TEST(RasterStroke, RoundJoinsOfSmallTurnsAreTheirMiters) {
+  // A turn within one chord's angle takes the offset lines' meeting point: the round join of a
+  // finely flattened curve is its mitre, point for point; a square's corners still go round.
   TPath circle, square;
   circle.AddEllipse(40, 40, 30, 20);
   square.AddRect(10, 10, 50, 40);
-  std::vector<TPolyline> f, round, bevel;
+  std::vector<TPolyline> f, round, miter;
   for (double half : {0.75, 2.0, 6.0}) {
     Flatten(circle, TTransform{}, 0.02, f);
     StrokePolygons(f, half, TJoin::Round, TCap::Butt, 4, 0.02, round);
-    StrokePolygons(f, half, TJoin::Bevel, TCap::Butt, 4, 0.02, bevel);
-    ASSERT_EQ(round.size(), bevel.size());
+    StrokePolygons(f, half, TJoin::Miter, TCap::Butt, 4, 0.02, miter);
+    ASSERT_EQ(round.size(), miter.size());
     for (size_t i = 0; i < round.size(); ++i) {
-      ASSERT_EQ(round[i].Points.size(), bevel[i].Points.size()) << half;
+      ASSERT_EQ(round[i].Points.size(), miter[i].Points.size()) << half;
       for (size_t k = 0; k < round[i].Points.size(); ++k) {
-        ASSERT_EQ(round[i].Points[k].X, bevel[i].Points[k].X);
-        ASSERT_EQ(round[i].Points[k].Y, bevel[i].Points[k].Y);
+        ASSERT_EQ(round[i].Points[k].X, miter[i].Points[k].X);
+        ASSERT_EQ(round[i].Points[k].Y, miter[i].Points[k].Y);
       }
     }
     Flatten(square, TTransform{}, 0.02, f);
     StrokePolygons(f, half, TJoin::Round, TCap::Butt, 4, 0.02, round);
-    StrokePolygons(f, half, TJoin::Bevel, TCap::Butt, 4, 0.02, bevel);
+    StrokePolygons(f, half, TJoin::Bevel, TCap::Butt, 4, 0.02, miter);
     ASSERT_EQ(round.size(), 2u);
-    ASSERT_EQ(bevel.size(), 2u);
-    EXPECT_GT(round[0].Points.size() + round[1].Points.size(), bevel[0].Points.size() + bevel[1].Points.size()) << half;
+    ASSERT_EQ(miter.size(), 2u);
+    EXPECT_GT(round[0].Points.size() + round[1].Points.size(), miter[0].Points.size() + miter[1].Points.size()) << half;
   }
 }
 
