@@ -12,6 +12,7 @@
 #include "classlib/Controls.h"
 #include "classlib/Forms.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/menus/QuickPopupModel.h"
 #include "plugin/PlugApp_win32.h"
 
 namespace rz {
@@ -50,6 +51,10 @@ class TClassLibPlugApplication : public TObject, public IPlugApplication {
     } else if (auto it = FTickers.find(&Plug); it != FTickers.end()) {
       AnimUnsubscribe<&TEditorTicker::Tick>(it->second.get());
     }
+  }
+  bool PopupMenuOpen() override { return ActiveQuickMenu() && ActiveQuickMenu()->Running(); }
+  void PopupMenuKey(uint16_t Key) override {
+    if (TQuickMenuModel* m = ActiveQuickMenu()) m->Key(Key);
   }
   void EndEditorServices(TNativeTarvelPlug& Plug) override {
     auto it = FTickers.find(&Plug);

@@ -167,8 +167,32 @@ void TNativeTarvelPlug::StopEditorServices() {
   if (helper.Shown.empty() && helper.App) helper.App->TrackHints(false);
 }
 
-TPlugPtr TNativeTarvelPlug::HostCommand(int32_t ID, TPlugPtr, TPlugPtr Value) {
+bool TranslatePopupKey(TPlugPtr Index, TPlugPtr Value, uint16_t& Key) {
+  constexpr uint16_t up = 0x26, down = 0x28, left = 0x25, right = 0x27, enter = 0x0D, escape = 0x1B;
+  Key = 0;
+  switch (Index) {
+    case 0: case 1: case 3: case 7: Key = Value < 0 ? up : Value > 0 ? down : 0; return true;
+    case 10: Key = enter; break;
+    case 11: Key = escape; break;
+    case 13: case 40: Key = up; break;
+    case 14: case 41: Key = down; break;
+    case 42: Key = left; break;
+    case 43: Key = right; break;
+    default: return false;
+  }
+  if (Value <= 0) Key = 0;
+  return true;
+}
+
+TPlugPtr TNativeTarvelPlug::HostCommand(int32_t ID, TPlugPtr Index, TPlugPtr Value) {
   TPlugHelper& helper = PlugHelper();
+  if (ID == pcPopupKey) {
+    if (!helper.App || !helper.App->PopupMenuOpen()) return 0;
+    uint16_t key = 0;
+    if (!TranslatePopupKey(Index, Value, key)) return 0;
+    if (key) helper.App->PopupMenuKey(key);
+    return 1;
+  }
   if (ID == pcSetHostWindow) {
     if (Value != 0) {
       if (std::find(helper.Shown.begin(), helper.Shown.end(), this) == helper.Shown.end()) {

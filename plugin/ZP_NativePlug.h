@@ -57,7 +57,14 @@ class IPlugApplication {
   }
   // Every subscription of Plug ends (it is being destroyed).
   virtual void EndEditorServices(TNativeTarvelPlug& Plug) { (void)Plug; }
+  // Whether one of the toolkit's popup menus is open, and a virtual key for its deepest window.
+  virtual bool PopupMenuOpen() { return false; }
+  virtual void PopupMenuKey(uint16_t Key) { (void)Key; }
 };
+
+// Host command 23: the key for a host navigation code (0 when none is to be sent); answers
+// whether the code is one of the host's navigation codes.
+bool TranslatePopupKey(TPlugPtr Index, TPlugPtr Value, uint16_t& Key);
 
 // One per library: the live instances in creation order and those whose editor is shown.
 class TPlugHelper {

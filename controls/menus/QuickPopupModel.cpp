@@ -366,6 +366,16 @@ bool ShouldRepostPress(TQuickPopupOptions Options, bool OnPopupComponent) {
 
 // --- the open menu
 
+namespace {
+TQuickMenuModel* gActive = nullptr;
+}
+
+TQuickMenuModel* ActiveQuickMenu() { return gActive; }
+
+TQuickMenuModel::~TQuickMenuModel() {
+  if (gActive == this) gActive = nullptr;
+}
+
 TQuickMenuModel::TQuickMenuModel(std::function<int64_t()> Clock, TMenuMeasure Measure)
     : FClock(std::move(Clock)), FMeasure(std::move(Measure)) {
   Shared.M = MenuMetricsForScale(1);
@@ -373,6 +383,8 @@ TQuickMenuModel::TQuickMenuModel(std::function<int64_t()> Clock, TMenuMeasure Me
 }
 
 bool TQuickMenuModel::Open(const TMenuItem* Root, TPoint At, bool RightDown, bool LeftDown) {
+  // Only one toolkit menu runs at a time.
+  if (gActive && gActive != this) gActive->Close();
   if (FRunning || !Root) return false;
   FIgnoreNextUp = false;
   FOpenPoint = At;
@@ -380,6 +392,7 @@ bool TQuickMenuModel::Open(const TMenuItem* Root, TPoint At, bool RightDown, boo
   StopTimer();
   if (!OpenWindow(Root, 0, At, -1, -1)) return false;
   FRunning = true;
+  gActive = this;
   const TMenuWindowModel& w = FWin.back();
   TRect g{w.Bounds.Left - w.Prop.M.Border, w.Bounds.Top - w.Prop.M.Border,
           w.Bounds.Right + w.Prop.M.Border, w.Bounds.Bottom + w.Prop.M.Border};
@@ -528,6 +541,7 @@ void TQuickMenuModel::CloseWindow(size_t Index) {
     StopTimer();
     FRunning = false;
     FHot = -1;
+    if (gActive == this) gActive = nullptr;
   } else {
     RecomputeOpacities();
   }

@@ -215,6 +215,9 @@ bool ShouldRepostPress(TQuickPopupOptions Options, bool OnPopupComponent);
 class TQuickMenuModel {
  public:
   TQuickMenuModel(std::function<int64_t()> Clock, TMenuMeasure Measure);
+  ~TQuickMenuModel();
+  TQuickMenuModel(const TQuickMenuModel&) = delete;
+  TQuickMenuModel& operator=(const TQuickMenuModel&) = delete;
 
   TQuickPopupOptions Options = poDefaultOptions;
   int32_t ColumnWidth = 0;
@@ -279,5 +282,8 @@ class TQuickMenuModel {
   int64_t FTimerDue = -1;
   float FG = 1;
 };
+
+// The open toolkit menu (one at a time), or nullptr; the host's navigation keys go there.
+TQuickMenuModel* ActiveQuickMenu();
 
 }  // namespace rz

@@ -41,6 +41,10 @@ class TFakeApp : public IPlugApplication {
   int Left = 0;
   bool HasMouse = false;
   const TNativeTarvelPlug* Under = nullptr;
+  bool MenuOpen = false;
+  std::vector<uint16_t> MenuKeys;
+  bool PopupMenuOpen() override { return MenuOpen; }
+  void PopupMenuKey(uint16_t Key) override { MenuKeys.push_back(Key); }
 };
 
 struct FrameworkTest : ::testing::Test {
@@ -67,6 +71,25 @@ TEST_F(FrameworkTest, ConstructionAsksTheHostInOrder) {
   EXPECT_EQ(p->SideInputs()->HostCommand(), 72);
   EXPECT_EQ(p->SideOutputs()->HostCommand(), 73);
   EXPECT_TRUE(p->SideInputs()->Items().empty());
+}
+
+TEST_F(FrameworkTest, PopupKeysGoToAnOpenMenuOnly) {
+  TTestPlug* p = Make(1);
+  struct Case {
+    TPlugPtr Index, Value, Result;
+    uint16_t Key;  // 0: none sent
+  } cases[] = {{0, -1, 1, 0x26}, {3, 5, 1, 0x28}, {7, 0, 1, 0},     {0, 0, 1, 0},     {10, 1, 1, 0x0D},
+               {10, 0, 1, 0},    {11, 1, 1, 0x1B}, {13, 1, 1, 0x26}, {40, 1, 1, 0x26}, {14, 1, 1, 0x28},
+               {41, 2, 1, 0x28}, {42, 1, 1, 0x25}, {43, 1, 1, 0x27}, {43, -1, 1, 0},   {2, 1, 0, 0},
+               {12, 1, 0, 0},    {44, 1, 0, 0},    {-1, 1, 0, 0}};
+  for (const Case& c : cases) {
+    App.MenuOpen = false;
+    App.MenuKeys.clear();
+    EXPECT_EQ(p->HostCommand(pcPopupKey, c.Index, c.Value), 0) << "no menu open, index " << c.Index;
+    App.MenuOpen = true;
+    EXPECT_EQ(p->HostCommand(pcPopupKey, c.Index, c.Value), c.Result) << c.Index << " " << c.Value;
+    EXPECT_EQ(App.MenuKeys, c.Key ? std::vector<uint16_t>{c.Key} : std::vector<uint16_t>{}) << c.Index << " " << c.Value;
+  }
 }
 
 TEST_F(FrameworkTest, InstancesAndShownListsFollowLifetimeAndCommandZero) {

@@ -225,6 +225,24 @@ TEST(MenuOpen, AllInvisibleOpensNothing) {
   EXPECT_TRUE(m.M.Windows().empty());
 }
 
+TEST(MenuOpen, OnlyOneMenuRunsAtATime) {
+  Menu a, b;
+  Tree t;
+  t.Add(nullptr, u"A");
+  ASSERT_TRUE(a.M.Open(t.Root.get(), {10, 10}, false, false));
+  EXPECT_EQ(ActiveQuickMenu(), &a.M);
+  ASSERT_TRUE(b.M.Open(t.Root.get(), {10, 10}, false, false));
+  EXPECT_FALSE(a.M.Running());
+  EXPECT_EQ(ActiveQuickMenu(), &b.M);
+  b.M.Key(0x1B);
+  EXPECT_EQ(ActiveQuickMenu(), nullptr);
+  {
+    Menu c;
+    ASSERT_TRUE(c.M.Open(t.Root.get(), {10, 10}, false, false));
+  }
+  EXPECT_EQ(ActiveQuickMenu(), nullptr);  // a destroyed menu is no longer current
+}
+
 TEST(MenuMouse, RightReleaseWithinSixteenPixelsDoesNotActivate) {
   struct Case {
     int Dx;
