@@ -57,6 +57,46 @@ inline void OverRun(uint32_t* D, size_t N, uint32_t S) {
 #endif
 }
 
+// D[i] = Over(ScalePixel(S, Cov[i]), D[i]) for a run of any coverages (S premultiplied): the
+// reference.
+inline void CoverRunScalar(uint32_t* D, const uint8_t* Cov, size_t N, uint32_t S) {
+  for (size_t i = 0; i < N; ++i) D[i] = Over(ScalePixel(S, Cov[i]), D[i]);
+}
+
+// The same, four pixels per step where the machine has SSE2: the partly covered pixels along
+// edges, whose coverages differ from pixel to pixel. A premultiplied source never carries past
+// a channel (S × c + D × (255 − S.a × c) stays within 255), so the lanes add as the scalar does.
+inline void CoverRun(uint32_t* D, const uint8_t* Cov, size_t N, uint32_t S) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
+  const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(S)), zero);
+  auto mul255 = [&](__m128i a, __m128i b) {
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), k128);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  size_t i = 0;
+  for (; i + 4 <= N; i += 4) {
+    uint32_t c4;
+    __builtin_memcpy(&c4, Cov + i, 4);
+    __m128i c = _mm_cvtsi32_si128(int32_t(c4));
+    c = _mm_unpacklo_epi8(c, c);
+    c = _mm_unpacklo_epi16(c, c);  // each coverage four times
+    const __m128i slo = mul255(src, _mm_unpacklo_epi8(c, zero)), shi = mul255(src, _mm_unpackhi_epi8(c, zero));
+    // 255 − alpha of each scaled source pixel, in all four of its lanes.
+    const __m128i ialo = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF));
+    const __m128i iahi = _mm_sub_epi16(k255, _mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + i));
+    __m128i lo = _mm_add_epi16(mul255(_mm_unpacklo_epi8(d, zero), ialo), slo);
+    __m128i hi = _mm_add_epi16(mul255(_mm_unpackhi_epi8(d, zero), iahi), shi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), _mm_packus_epi16(lo, hi));
+  }
+  CoverRunScalar(D + i, Cov + i, N - i, S);
+#else
+  CoverRunScalar(D, Cov, N, S);
+#endif
+}
+
 inline void FillRun(uint32_t* D, size_t N, uint32_t S) {
 #if defined(__SSE2__)
   if (N >= 4) {

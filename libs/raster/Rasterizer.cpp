@@ -724,7 +724,13 @@ void SolidRow(uint32_t* d, const uint8_t* Cov, size_t n, uint32_t Color) {
       continue;
     }
     if (c != 255 && (i + 1 == n || Cov[i + 1] != c)) {
-      // A lone partly covered pixel (an edge crossing): no run to look for.
+      // Partly covered pixels of differing coverage (an edge crossing): no run to look for,
+      // four at a time (pixels of no or full coverage among them come out the same).
+      if (i + 4 <= n) {
+        blend::CoverRun(d + i, Cov + i, 4, Color);
+        i += 4;
+        continue;
+      }
       d[i] = Over(ScalePixel(Color, c), d[i]);
       ++i;
       continue;

@@ -503,6 +503,25 @@ TEST(RasterBlend, VectorRunsMatchTheScalarReferenceExhaustively) {
       ASSERT_EQ(ref, vec) << "alpha " << a << " pattern " << pattern;
     }
   }
+  // Coverages differing from pixel to pixel: every coverage in each lane against every
+  // destination byte, for premultiplied sources of alphas from none to opaque.
+  std::vector<uint8_t> cov(256 + 3);
+  std::vector<uint32_t> cref(cov.size()), cvec(cov.size());
+  for (uint32_t a : {0u, 1u, 2u, 17u, 64u, 127u, 128u, 200u, 254u, 255u}) {
+    const uint32_t s = a << 24 | (a * 5 / 7) << 16 | (a / 3) << 8 | a;
+    for (uint32_t dv = 0; dv < 256; ++dv) {
+      for (uint32_t lane = 0; lane < 4; ++lane) {
+        for (size_t i = 0; i < cov.size(); ++i) {
+          cov[i] = uint8_t(i + lane);
+          const uint32_t w = uint32_t(dv * 37 + i) & 255;
+          cref[i] = cvec[i] = dv << 24 | w << 16 | (255 - dv) << 8 | dv;
+        }
+        blend::CoverRunScalar(cref.data(), cov.data(), cov.size(), s);
+        blend::CoverRun(cvec.data(), cov.data(), cov.size(), s);
+        ASSERT_EQ(cref, cvec) << "alpha " << a << " destination " << dv << " lane " << lane;
+      }
+    }
+  }
   const uint8_t bytes[] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 7, 255};
   EXPECT_EQ(blend::RunOf(bytes, sizeof bytes, 255), 9u);
   const float cells[] = {0, 0, 0, 0, 0, 0, 0.5f, 0};
