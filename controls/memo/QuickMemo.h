@@ -47,6 +47,13 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   // --- state and operations
   TQuickMemoModel& Model() { return FModel; }
   const TQuickMemoLayout& Layout() const { return FLayout; }
+  // A long text after an edit is laid out a piece per tick of the memo's own timer
+  // (kLayoutTimer), so the message loop keeps running; input that needs the positions
+  // completes it first. Meanwhile the text past the laid-out lines and the caret in it stand
+  // below them.
+  static constexpr uintptr_t kLayoutTimer = 0x4D4C;
+  bool LayoutPending() const { return FLayout.Pending(); }
+  void FinishLayout() { ContinueLayout(SIZE_MAX); }
   int32_t LineHeight() const { return FLineHeight; }
   // The view's answers, public as the panel's and the control's are.
   int32_t LineHeight() override { return FLineHeight; }
@@ -97,7 +104,7 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   void CaretMoved(float OldX, float OldY) override;
   TRect GetViewportRect() override;
   void InvalidateViewport() override { TVectorPanel::InvalidateViewport(); }
-  void ScrollRectIntoView(const TRect& R) override { TVectorPanel::ScrollRectIntoView(R); }
+  void ScrollRectIntoView(const TRect& R) override;
   void Unfocus() override;
   void SendTabKeyDown() override;
   void DoExit() override { TVectorPanel::DoExit(); }
@@ -107,7 +114,9 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   // IQuickMemoTextLayout
   void Layout(const char16_t* Text, size_t Length, TQuickMemoRect& Rect, uint32_t Flags, float* Positions) override;
 
-  void LayoutText(const TQuickMemoEditRange* Edit);
+  void LayoutText(const TQuickMemoEditRange* Edit, size_t Budget = SIZE_MAX);
+  void ContinueLayout(size_t Budget);
+  void LayoutStepped();
   void UpdateMetrics();
   void UpdateBaseline();
   void Changed(TQuickMemoModel&);
@@ -131,6 +140,8 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   int32_t FAnchorLo = 0, FAnchorHi = 0;
   TPopupMenu* FPopup = nullptr;
   bool FInLayout = false;
+  bool FLayoutPosted = false;       // the layout timer runs
+  bool FScrollWhenLaidOut = false;  // the caret asked to be scrolled into view meanwhile
 };
 
 class TQuickMemo : public TQuickCustomMemo {

@@ -69,7 +69,7 @@ int QuickMemoCodeClass(char16_t C) {
 // --- one layout
 
 void TQuickMemoLayout::LayoutAll(IQuickMemoTextLayout& L, const std::u16string& Text, bool Password,
-                                 const TQuickMemoRect& Rect, uint32_t Flags, double StopBelow) {
+                                 const TQuickMemoRect& Rect, uint32_t Flags, double StopBelow, size_t Budget) {
   const size_t n = Text.size() + 1;
   const bool single = (Flags & qml::VertMask) != 0;
   const bool wrap = !single && (Flags & (qml::WordBreak | qml::CharBreak)) != 0;
@@ -80,6 +80,7 @@ void TQuickMemoLayout::LayoutAll(IQuickMemoTextLayout& L, const std::u16string& 
   FFlags = Flags;
   FPassword = Password;
   FStopped = false;
+  FPending = false;
   ++FullLayouts;
   if (!lineWise || n <= FChunk) {
     std::u16string t;
@@ -96,75 +97,108 @@ void TQuickMemoLayout::LayoutAll(IQuickMemoTextLayout& L, const std::u16string& 
     // Long texts go in pieces that end at a line start: the library takes a bounded length,
     // and a piece's lines are those of the whole text (each line depends only on the text
     // from its start and the formatting codes in force there, which lead the piece).
-    FLR.resize(2 * n);
+    FLR.clear();
+    FLR.reserve(2 * n);
     FLines.clear();
     FCodes = 0;
-    std::u16string sub;
-    std::vector<float> pos;
-    size_t s = 0, chunk = FChunk;
-    double top = Rect.Top;
-    char16_t c1 = 0, c2 = 0;  // codes in force at s
-    bool firstPiece = true;
-    while (s < n) {
-      const size_t e = std::min(n, s + chunk);
-      const bool last = e == n;
-      sub.clear();
-      if (c1) sub += c1;
-      if (c2) sub += c2;
-      const size_t p = sub.size();
-      MapInto(Text, Password, s, e, sub);
-      pos.assign((sub.size() + 1) * 3, 0.0f);
-      TQuickMemoRect r = Rect;
-      r.Top = top;
-      L.Layout(sub.data(), sub.size(), r, Flags, pos.data());
-      // The piece's lines; the last one is cut unless the piece ends the text.
-      size_t keepEnd = e, lines = 0;
-      float lastTop = 0;
-      for (size_t i = s; i < e; ++i) {
-        const float t = pos[3 * (p + i - s) + 2];
-        if (lines == 0 || t != lastTop) {
-          ++lines;
-          lastTop = t;
-          keepEnd = i;  // start of the newest line
-        }
-      }
-      if (last) keepEnd = e;
-      if (!last && lines < 2) {
-        chunk *= 4;  // not one whole line yet
-        continue;
-      }
-      for (size_t i = s; i < keepEnd; ++i) {
-        const float* q = &pos[3 * (p + i - s)];
-        FLR[2 * i] = q[0];
-        FLR[2 * i + 1] = q[1];
-        if (FLines.empty() || FLines.back().Top != q[2]) FLines.push_back({static_cast<int32_t>(i), q[2]});
-        const char16_t c = sub[p + i - s];
-        const int k = QuickMemoCodeClass(c);
-        FCodes += k != 0;
-        if (k == 1) c1 = c;
-        if (k == 2) c2 = c;
-      }
-      if (firstPiece) FBounds = r;
-      FBounds.Left = std::min(FBounds.Left, r.Left);
-      FBounds.Right = std::max(FBounds.Right, r.Right);
-      FBounds.Bottom = r.Bottom;
-      firstPiece = false;
-      if (last) {
-        const float* q = &pos[3 * sub.size()];
-        FExtra = {q[0], q[1], q[2]};
-        break;
-      }
-      top = pos[3 * (p + keepEnd - s) + 2];
-      s = keepEnd;
-      chunk = FChunk;
-      if (top > StopBelow) {
-        FStopped = true;
-        FIndependent = false;
-        return;
-      }
-    }
+    FPiece = {};
+    FPiece.Top = Rect.Top;
+    FPiece.Length = Text.size();
+    FPending = true;
+    Pieces(L, Text, StopBelow, Budget);
+    return;
   }
   FIndependent = lineWise && FCodes == 0 && CheckPitch();
+}
+
+bool TQuickMemoLayout::Continue(IQuickMemoTextLayout& L, const std::u16string& Text, size_t Budget) {
+  if (!FPending) return true;
+  if (Text.size() != FPiece.Length) {  // the text changed under a pending layout: start afresh
+    LayoutAll(L, Text, FPassword, FRect, FFlags, 1e300, Budget);
+    return !FPending;
+  }
+  Pieces(L, Text, 1e300, Budget);
+  return !FPending;
+}
+
+void TQuickMemoLayout::Pieces(IQuickMemoTextLayout& L, const std::u16string& Text, double StopBelow, size_t Budget) {
+  const size_t n = Text.size() + 1;
+  std::u16string sub;
+  std::vector<float> pos;
+  size_t s = FPiece.Start, chunk = FChunk, done = 0;
+  double top = FPiece.Top;
+  char16_t c1 = FPiece.Code1, c2 = FPiece.Code2;  // codes in force at s
+  while (s < n) {
+    const size_t e = std::min(n, s + chunk);
+    const bool last = e == n;
+    sub.clear();
+    if (c1) sub += c1;
+    if (c2) sub += c2;
+    const size_t p = sub.size();
+    MapInto(Text, FPassword, s, e, sub);
+    pos.assign((sub.size() + 1) * 3, 0.0f);
+    TQuickMemoRect r = FRect;
+    r.Top = top;
+    L.Layout(sub.data(), sub.size(), r, FFlags, pos.data());
+    // The piece's lines; the last one is cut unless the piece ends the text.
+    size_t keepEnd = e, lines = 0;
+    float lastTop = 0;
+    for (size_t i = s; i < e; ++i) {
+      const float t = pos[3 * (p + i - s) + 2];
+      if (lines == 0 || t != lastTop) {
+        ++lines;
+        lastTop = t;
+        keepEnd = i;  // start of the newest line
+      }
+    }
+    if (last) keepEnd = e;
+    if (!last && lines < 2) {
+      chunk *= 4;  // not one whole line yet
+      continue;
+    }
+    FLR.resize(2 * keepEnd);
+    for (size_t i = s; i < keepEnd; ++i) {
+      const float* q = &pos[3 * (p + i - s)];
+      FLR[2 * i] = q[0];
+      FLR[2 * i + 1] = q[1];
+      if (FLines.empty() || FLines.back().Top != q[2]) FLines.push_back({static_cast<int32_t>(i), q[2]});
+      const char16_t c = sub[p + i - s];
+      const int k = QuickMemoCodeClass(c);
+      FCodes += k != 0;
+      if (k == 1) c1 = c;
+      if (k == 2) c2 = c;
+    }
+    if (s == 0) FBounds = r;
+    FBounds.Left = std::min(FBounds.Left, r.Left);
+    FBounds.Right = std::max(FBounds.Right, r.Right);
+    FBounds.Bottom = r.Bottom;
+    done += keepEnd - s;
+    if (last) {
+      const float* q = &pos[3 * sub.size()];
+      FExtra = {q[0], q[1], q[2]};
+      FPending = false;
+      FIndependent = FCodes == 0 && CheckPitch();
+      return;
+    }
+    top = pos[3 * (p + keepEnd - s) + 2];
+    s = keepEnd;
+    chunk = FChunk;
+    FPiece.Start = s;
+    FPiece.Top = top;
+    FPiece.Code1 = c1;
+    FPiece.Code2 = c2;
+    // Until the rest is laid out, the end stands at the left of the next line, and the lines
+    // so far are painted and hit line by line.
+    FExtra = {static_cast<float>(FRect.Left), static_cast<float>(FRect.Left), static_cast<float>(top)};
+    FIndependent = FCodes == 0;
+    if (top > StopBelow) {
+      FStopped = true;
+      FPending = false;
+      FIndependent = false;
+      return;
+    }
+    if (done >= Budget) return;
+  }
 }
 
 void TQuickMemoLayout::Store(const std::vector<float>& Pos, size_t N) {
@@ -199,7 +233,7 @@ bool TQuickMemoLayout::CheckPitch() {
 bool TQuickMemoLayout::Update(IQuickMemoTextLayout& L, const std::u16string& Text, size_t At, size_t Removed,
                               size_t Inserted) {
   const bool wrap = (FFlags & (qml::WordBreak | qml::CharBreak)) != 0;
-  if (!FIndependent || !wrap || FLR.empty()) return false;
+  if (FPending || !FIndependent || !wrap || FLR.empty()) return false;
   const size_t oldN = FLR.size() / 2 - 1;  // old text length
   const size_t n = Text.size();
   if (At > oldN || Removed > oldN - At || n != oldN - Removed + Inserted) return false;
@@ -322,7 +356,8 @@ void TQuickMemoLayout::Extents(const TQuickMemoLayoutParams& P) {
   FVMax = single ? -1 : Height(P);
 }
 
-void TQuickMemoLayout::FullPass(IQuickMemoTextLayout& L, const std::u16string& Text, const TQuickMemoLayoutParams& P) {
+void TQuickMemoLayout::FullPass(IQuickMemoTextLayout& L, const std::u16string& Text, const TQuickMemoLayoutParams& P,
+                                size_t Budget) {
   const TRect& c = P.Client;
   const bool single = (P.Flags & qml::VertMask) != 0;
   const bool wrap = !single && (P.Flags & (qml::WordBreak | qml::CharBreak)) != 0;
@@ -336,21 +371,21 @@ void TQuickMemoLayout::FullPass(IQuickMemoTextLayout& L, const std::u16string& T
   const uint32_t flags = P.Flags | qml::ReturnBounds;
   // A text already taller than the view in its first pieces needs the bar's room: the wide
   // layout stops there.
-  LayoutAll(L, Text, P.Password, r, flags, wrap ? static_cast<double>(c.Height()) : 1e300);
+  LayoutAll(L, Text, P.Password, r, flags, wrap ? static_cast<double>(c.Height()) : 1e300, wrap ? SIZE_MAX : Budget);
   FNarrowed = false;
   if (wrap && (FStopped || Height(P) > c.Height())) {
     r.Right -= P.VScrollerSize;  // room for the vertical scroll bar
-    LayoutAll(L, Text, P.Password, r, flags);
+    LayoutAll(L, Text, P.Password, r, flags, 1e300, Budget);
     FNarrowed = true;
   }
   FLayoutRect = TRect{RoundI(r.Left), RoundI(r.Top), RoundI(r.Right), RoundI(r.Bottom)};
 }
 
 void TQuickMemoLayout::LayoutText(IQuickMemoTextLayout& L, const std::u16string& Text, const TQuickMemoLayoutParams& P,
-                                  const TQuickMemoEditRange* Edit) {
+                                  const TQuickMemoEditRange* Edit, size_t Budget) {
   FMargin = P.Margin;
   FSingle = (P.Flags & qml::VertMask) != 0;
-  const bool same = FHaveParams && P == FParams && !Empty();
+  const bool same = FHaveParams && P == FParams && !Empty() && !FPending;
   FParams = P;
   FHaveParams = true;
   if (same && Edit && !Edit->Whole) {
@@ -365,8 +400,19 @@ void TQuickMemoLayout::LayoutText(IQuickMemoTextLayout& L, const std::u16string&
       }
     }
   }
-  FullPass(L, Text, P);
+  FullPass(L, Text, P, Budget);
   Extents(P);
+}
+
+bool TQuickMemoLayout::ContinueText(IQuickMemoTextLayout& L, const std::u16string& Text, size_t Budget) {
+  if (!FPending) return true;
+  if (Text.size() != FPiece.Length) {
+    FullPass(L, Text, FParams, Budget);
+  } else {
+    Pieces(L, Text, 1e300, Budget);
+  }
+  Extents(FParams);
+  return !FPending;
 }
 
 // --- positions
@@ -389,6 +435,8 @@ TQuickMemoCharPos TQuickMemoLayout::GetCharPos(int32_t Index) const {
   const size_t i = static_cast<size_t>(std::max(Index, 0));
   if (count == 0) {
     p = {static_cast<float>(FMargin.X), static_cast<float>(FMargin.X), static_cast<float>(FMargin.Y)};
+  } else if (FPending && i >= count - 1) {
+    p = FExtra;
   } else if (i < count - 1) {
     p = Entry(i);
   } else {

@@ -78,8 +78,16 @@ class TQuickMemoLayout {
   // --- the memo's layout pass: rectangle, one or two layouts, extents.
   // Edit, when given and the previous pass used the same parameters, is the change since then
   // (in the model's text); only the lines it touched are laid out again when that is exact.
+  // Budget (code units), when given, bounds the work of this call on a long text: the layout
+  // then stays Pending() after the first pieces, and ContinueText lays out at least Budget
+  // more code units per call until it is done. A pending layout answers for the text laid
+  // out so far; every later character and the end stand at the left of the next line.
   void LayoutText(IQuickMemoTextLayout& L, const std::u16string& Text, const TQuickMemoLayoutParams& P,
-                  const TQuickMemoEditRange* Edit = nullptr);
+                  const TQuickMemoEditRange* Edit = nullptr, size_t Budget = SIZE_MAX);
+  // True when the layout is complete after the call. Text must be the text of the pass (a
+  // changed text is laid out afresh).
+  bool ContinueText(IQuickMemoTextLayout& L, const std::u16string& Text, size_t Budget = SIZE_MAX);
+  bool Pending() const { return FPending; }
   // Results of the last pass: the rectangle laid out in (content coordinates, right and
   // bottom as the layout got them), the content extents (-1 for no scroll bar).
   const TRect& LayoutRect() const { return FLayoutRect; }
@@ -92,8 +100,10 @@ class TQuickMemoLayout {
   // StopBelow: a layout in pieces may stop once its lines reach below this content row (the
   // caller only wants to know that the text is that tall); Stopped() then tells, and the
   // layout is incomplete and must be laid out again.
+  // Budget as for LayoutText; Continue goes on with a pending layout.
   void LayoutAll(IQuickMemoTextLayout& L, const std::u16string& Text, bool Password, const TQuickMemoRect& Rect,
-                 uint32_t Flags, double StopBelow = 1e300);
+                 uint32_t Flags, double StopBelow = 1e300, size_t Budget = SIZE_MAX);
+  bool Continue(IQuickMemoTextLayout& L, const std::u16string& Text, size_t Budget = SIZE_MAX);
   bool Stopped() const { return FStopped; }
   // Text is the new text; At, Removed, Inserted as in TQuickMemoEditRange. True when it was
   // done incrementally, false when everything was laid out again.
@@ -144,7 +154,17 @@ class TQuickMemoLayout {
   };
   void Store(const std::vector<float>& Pos, size_t N);
   bool CheckPitch();
-  void FullPass(IQuickMemoTextLayout& L, const std::u16string& Text, const TQuickMemoLayoutParams& P);
+  void FullPass(IQuickMemoTextLayout& L, const std::u16string& Text, const TQuickMemoLayoutParams& P,
+                size_t Budget = SIZE_MAX);
+  void Pieces(IQuickMemoTextLayout& L, const std::u16string& Text, double StopBelow, size_t Budget);
+  // Where a layout in pieces goes on.
+  struct TPieceState {
+    size_t Start = 0, Length = 0;  // next character, text length
+    double Top = 0;
+    char16_t Code1 = 0, Code2 = 0;  // formatting codes in force at Start
+  };
+  TPieceState FPiece;
+  bool FPending = false;
   void Extents(const TQuickMemoLayoutParams& P);
   int32_t Height(const TQuickMemoLayoutParams& P) const;
 

@@ -145,10 +145,12 @@ void TQuickCustomMemo::UpdateLayoutFlags() {
 void TQuickCustomMemo::UpdateLayout() {
   InvalidateViewport();
   const TQuickMemoEditRange e = FModel.TakeEdit();
-  LayoutText(&e);
+  // An assigned text is laid out at once, as callers read its extents next; an edit's long
+  // text (a large paste, its undo) goes on a piece per message.
+  LayoutText(&e, e.Whole ? SIZE_MAX : FLayout.FChunk);
 }
 
-void TQuickCustomMemo::LayoutText(const TQuickMemoEditRange* Edit) {
+void TQuickCustomMemo::LayoutText(const TQuickMemoEditRange* Edit, size_t Budget) {
   if (!HandleAllocated() || FInLayout) return;
   FInLayout = true;
   TQuickMemoLayoutParams p;
@@ -158,11 +160,47 @@ void TQuickCustomMemo::LayoutText(const TQuickMemoEditRange* Edit) {
   p.Editable = FModel.Editable();
   p.Password = FModel.Options().Contains(qmPassword);
   p.VScrollerSize = VScrollerSize();
-  FLayout.LayoutText(*this, FModel.Text(), p, Edit);
+  FLayout.LayoutText(*this, FModel.Text(), p, Edit, Budget);
   SetHMax(FLayout.HMax());
   SetVMax(FLayout.VMax());
   FInLayout = false;
+  LayoutStepped();
+}
+
+void TQuickCustomMemo::ContinueLayout(size_t Budget) {
+  if (!FLayout.Pending() || FInLayout || !HandleAllocated()) return;
+  FInLayout = true;
+  FLayout.ContinueText(*this, FModel.Text(), Budget);
+  SetHMax(FLayout.HMax());
+  SetVMax(FLayout.VMax());
+  FInLayout = false;
+  InvalidateViewport();
+  LayoutStepped();
+}
+
+void TQuickCustomMemo::LayoutStepped() {
+  // The next pieces come on a timer: its message has the lowest priority, so input and
+  // painting go first (a posted message would be taken before them every time).
+  if (FLayout.Pending() && !FLayoutPosted)
+    FLayoutPosted = SetTimer(static_cast<HWND>(Handle()), kLayoutTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+  if (!FLayout.Pending() && FLayoutPosted) {
+    KillTimer(static_cast<HWND>(Handle()), kLayoutTimer);
+    FLayoutPosted = false;
+  }
   FModel.UpdateCaret();
+  if (!FLayout.Pending() && FScrollWhenLaidOut) {
+    FScrollWhenLaidOut = false;
+    FModel.ScrollCaretIntoView();
+  }
+}
+
+void TQuickCustomMemo::ScrollRectIntoView(const TRect& R) {
+  // The caret's place is not known before its line is laid out.
+  if (FLayout.Pending()) {
+    FScrollWhenLaidOut = true;
+    return;
+  }
+  TVectorPanel::ScrollRectIntoView(R);
 }
 
 void TQuickCustomMemo::AdjustScrollers() {
@@ -175,6 +213,7 @@ void TQuickCustomMemo::AdjustScrollers() {
 
 void TQuickCustomMemo::CreateWnd() {
   TVectorPanel::CreateWnd();
+  FLayoutPosted = false;
   UpdateBaseline();
   UpdateMetrics();
   FModel.TakeEdit();
@@ -223,6 +262,7 @@ std::u16string TQuickCustomMemo::GetDisplayText(bool ForDisplay) {
 // --- the view's neighbours
 
 int32_t TQuickCustomMemo::CharAtPoint(int32_t X, int32_t Y) {
+  FinishLayout();
   if (FModel.Options().Contains(qmSingleLine)) Y = FModel.Margin().Y + FLineHeight / 2;
   return FLayout.CharAtPoint(static_cast<double>(X) + TVectorPanel::HPos(),
                              static_cast<double>(Y) + TVectorPanel::VPos(), FModel.Text());
@@ -489,8 +529,29 @@ void TQuickCustomMemo::KeyPress(char16_t& Key) {
   if (Key) FModel.KeyPress(Key);
 }
 
+namespace {
+
+// Input that reads or moves the caret, hits text or edits: a pending layout is completed first.
+bool NeedsLayout(const TMessage& M) {
+  const uint32_t m = M.Msg;
+  if (m == WM_MOUSEMOVE) return (M.WParam & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON)) != 0;
+  return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= CN_KEYDOWN && m <= CN_KEYLAST) ||
+         (m > WM_MOUSEMOVE && m <= WM_MOUSELAST) || (m >= WM_CUT && m <= WM_UNDO) || m == EM_UNDO ||
+         m == WM_APPCOMMAND || m == WM_CONTEXTMENU || m == WM_GESTURE || m == WM_TOUCH ||
+         (m >= 0x0245 && m <= 0x024F);  // pointer messages
+}
+
+}  // namespace
+
 void TQuickCustomMemo::WndProc(TMessage& Message) {
+  if (FLayout.Pending() && NeedsLayout(Message)) FinishLayout();
   switch (Message.Msg) {
+    case WM_TIMER:
+      if (Message.WParam == kLayoutTimer) {
+        ContinueLayout(FLayout.FChunk);
+        return;
+      }
+      break;
     case WM_GETDLGCODE:
       Message.Result = FModel.GetDlgCode();
       return;

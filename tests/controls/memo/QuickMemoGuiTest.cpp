@@ -325,9 +325,10 @@ TEST(QuickMemoGui, RandomMessagesKeepTheLayoutExact) {
   EXPECT_GT(f.memo->Layout().LineLayouts, 50);  // most edits were incremental
 }
 
-// 8 MiB of text through the clipboard lands whole (the layout goes in pieces the library takes)
-// and nothing of the memo's own text is lost.
-TEST(QuickMemoGui, APasteOf8MiBLandsWhole) {
+// 8 MiB of text through the clipboard lands whole and nothing of the memo's own text is lost;
+// the paste returns after the first pieces of the layout and the rest goes a piece per message,
+// so other messages are delivered meanwhile; the caret ends on the last line, in view.
+TEST(QuickMemoGui, APasteOf8MiBLandsWholeWhileMessagesFlow) {
   Fixture f;
   f.memo->SetText(u"head tail");
   f.memo->SetFocus();
@@ -345,13 +346,68 @@ TEST(QuickMemoGui, APasteOf8MiBLandsWhole) {
     if (!(big[i] == u'\n' && i > 0 && big[i - 1] == u'\r')) expect += big[i];
   EXPECT_EQ(f.memo->Model().Length(), static_cast<int32_t>(9 + expect.size()));
   EXPECT_EQ(f.memo->Text().substr(0, 5), u"head ");
+  EXPECT_EQ(f.memo->Text().substr(5, expect.size()) == expect, true);
   EXPECT_EQ(f.memo->Text().substr(5 + expect.size()), u"tail");
   EXPECT_EQ(f.memo->Model().Caret(), static_cast<int32_t>(5 + expect.size()));
-  // The layout reaches the end of the text: the caret sits on the last line.
   const TQuickMemoLayout& lay = f.memo->Layout();
+  ASSERT_TRUE(f.memo->LayoutPending());
+  EXPECT_LT(lay.Count(), f.memo->Text().size() / 2);
+  // The message loop runs: between two of the memo's layout steps a posted message and a
+  // paint are delivered.
+  int rounds = 0;
+  bool gotPosted = false, gotPaint = false;
+  PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+  InvalidateRect(f.H(), nullptr, FALSE);
+  MSG m;
+  while (f.memo->LayoutPending() && GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (m.hwnd == nullptr && m.message == WM_NULL) {
+      gotPosted = true;
+      continue;
+    }
+    gotPaint |= m.hwnd == f.H() && m.message == WM_PAINT;
+    const bool step = m.hwnd == f.H() && m.message == WM_TIMER && m.wParam == TQuickCustomMemo::kLayoutTimer;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+    if (step) {
+      rounds += gotPosted && gotPaint;
+      gotPosted = gotPaint = false;
+      PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+      InvalidateRect(f.H(), nullptr, FALSE);
+    }
+  }
+  Pump();
+  f.memo->StopSmoothing();
+  EXPECT_GE(rounds, 4);
+  // The layout reaches the end of the text: the caret sits on the last line, scrolled into view.
+  ASSERT_FALSE(f.memo->LayoutPending());
   ASSERT_EQ(lay.Count(), f.memo->Text().size() + 2);
   EXPECT_GT(f.memo->Model().CaretY(), lay.GetCharPos(0).Top + 1000);
   EXPECT_EQ(f.memo->Model().CaretY(), lay.GetCharPos(f.memo->Model().Length()).Top);
+  const float y = f.memo->Model().CaretY();
+  EXPECT_LE(f.memo->VPos(), y);
+  EXPECT_LE(y + f.memo->LineHeight(), f.memo->VPos() + f.memo->ClientRect().Height());
+  EXPECT_EQ(f.memo->VMax(), lay.VMax());
+}
+
+// Input during a pending layout is handled against the whole text: Left after the paste puts
+// the caret on the last line, where the complete layout has it.
+TEST(QuickMemoGui, InputCompletesAPendingLayoutFirst) {
+  Fixture f;
+  f.memo->SetFocus();
+  Pump();
+  std::u16string big;
+  for (size_t i = 0; big.size() < (size_t{1} << 20); ++i) big += i % 12 == 11 ? u"\r" : u"pasted ";
+  big += u"last";
+  ASSERT_TRUE(WriteClipboardText(f.H(), big));
+  f.Key('V', {VK_CONTROL});
+  ASSERT_TRUE(f.memo->LayoutPending());
+  f.Key(VK_LEFT, {});
+  EXPECT_FALSE(f.memo->LayoutPending());
+  const int32_t caret = f.memo->Model().Caret();
+  EXPECT_EQ(caret, static_cast<int32_t>(big.size() - 1));
+  EXPECT_EQ(f.memo->Model().CaretY(), f.memo->Layout().GetCharPos(caret).Top);
+  EXPECT_GT(f.memo->Model().CaretY(), 1000);
+  Pump();
 }
 
 TEST(QuickMemoGui, SelectionOpacities) {

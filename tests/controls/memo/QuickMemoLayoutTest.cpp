@@ -145,6 +145,79 @@ TEST(QuickMemoLayout, ALargePasteIsLaidOutInPieces) {
   EXPECT_EQ(Same(lay, one), "");
 }
 
+// A long text laid out a bounded amount per call: while pending, the lines laid out so far are
+// final and later characters stand at the next line's left; stepped to the end it equals one
+// call, and an edit meanwhile gets a fresh layout instead of an incremental one.
+TEST(QuickMemoLayout, ABudgetedLayoutGoesOnInStepsAndEndsAsOneCall) {
+  std::mt19937 rng(21);
+  TLibraryLayout lib;
+  struct Step { const char* Name; TQuickMemoOptions O; int Align; size_t Chunk, Budget; } cases[] = {
+      {"word break, a piece per step", {qmWordBreak}, 0, 400, 1},
+      {"word break, several pieces per step", {qmWordBreak}, 0, 300, 1000},
+      {"char break centred", {qmCharBreak}, 2, 500, 700},
+      {"no wrap", {}, 0, 350, 1},
+  };
+  for (const auto& c : cases) {
+    const std::u16string text = RandomText(rng, 6000);
+    TQuickMemoLayoutParams p;
+    p.Client = {0, 0, 220, 100};
+    p.Flags = QuickMemoLayoutFlags(c.O, c.Align, qmFull);
+    TQuickMemoLayout one, steps;
+    one.FChunk = size_t{1} << 30;
+    steps.FChunk = c.Chunk;
+    one.LayoutText(lib, text, p);
+    steps.LayoutText(lib, text, p, nullptr, c.Budget);
+    ASSERT_TRUE(steps.Pending()) << c.Name;
+    int calls = 0;
+    while (steps.Pending()) {
+      const size_t have = steps.Count() - 1;  // entries laid out so far
+      ASSERT_LT(have, text.size() + 1) << c.Name;
+      for (size_t i = 0; i < have; ++i) {
+        const TQuickMemoCharPos a = steps.Entry(i), b = one.Entry(i);
+        ASSERT_TRUE(a.Left == b.Left && a.Right == b.Right && a.Top == b.Top) << c.Name << " entry " << i;
+      }
+      const TQuickMemoCharPos later = steps.GetCharPos(static_cast<int32_t>(text.size()));
+      EXPECT_EQ(later.Top, one.Entry(have).Top) << c.Name;  // the next line's top
+      EXPECT_GT(steps.VMax(), 0) << c.Name;
+      const bool done = steps.ContinueText(lib, text, c.Budget);
+      ASSERT_EQ(done, !steps.Pending());
+      ++calls;
+    }
+    EXPECT_GT(calls, 1) << c.Name;
+    EXPECT_EQ(Same(steps, one), "") << c.Name;
+    EXPECT_EQ(steps.VMax(), one.VMax()) << c.Name;
+    EXPECT_EQ(steps.HMax(), one.HMax()) << c.Name;
+    EXPECT_EQ(steps.Narrowed(), one.Narrowed()) << c.Name;
+    EXPECT_EQ(steps.LinesIndependent(), one.LinesIndependent()) << c.Name;
+  }
+  // An edit while pending: laid out afresh, never patched into a half-done layout.
+  std::u16string text = RandomText(rng, 6000);
+  TQuickMemoLayoutParams p;
+  p.Client = {0, 0, 220, 100};
+  p.Flags = QuickMemoLayoutFlags({qmWordBreak}, 0, qmFull);
+  TQuickMemoLayout lay, one;
+  lay.FChunk = 400;
+  one.FChunk = size_t{1} << 30;
+  lay.LayoutText(lib, text, p, nullptr, 1);
+  ASSERT_TRUE(lay.Pending());
+  text.insert(10, u"typed");
+  TQuickMemoEditRange e;
+  e.At = 10;
+  e.Inserted = 5;
+  lay.LayoutText(lib, text, p, &e);
+  EXPECT_FALSE(lay.Pending());
+  EXPECT_EQ(lay.LineLayouts, 0);
+  one.LayoutText(lib, text, p);
+  EXPECT_EQ(Same(lay, one), "");
+  // A changed text under a pending layout is started afresh by ContinueText.
+  lay.LayoutText(lib, text, p, nullptr, 1);
+  ASSERT_TRUE(lay.Pending());
+  text.erase(0, 100);
+  while (!lay.ContinueText(lib, text, 1)) {}
+  one.LayoutText(lib, text, p);
+  EXPECT_EQ(Same(lay, one), "");
+}
+
 // The wide first pass of a tall text stops once its pieces are taller than the view; the
 // narrowed result is the one a complete first pass gives.
 TEST(QuickMemoLayout, ATallTextDecidesTheBarsRoomFromItsFirstPieces) {
