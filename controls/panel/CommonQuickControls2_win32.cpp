@@ -439,14 +439,25 @@ void TCustomVectorPanel::FocusTick() {
 }
 
 void TCustomVectorPanel::WndProc(TMessage& Message) {
+  const bool forward = (FScrollOptions & sbForwardKeys) != 0;
   switch (Message.Msg) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TExtraQuickCustomControl::WndProc(Message);
+      if (forward && Message.Msg == WM_SETFOCUS) {
+        ::rz::Unfocus(this);  // a forwarding panel never keeps the focus
+        return;
+      }
       if (!IsDestroying()) FocusChanged(Message.Msg == WM_SETFOCUS);
       return;
     default:
       break;
+  }
+  // Key notifications (the key-down one and the nine after it) go to the parent first.
+  if (forward && Message.Msg >= CN_KEYDOWN && Message.Msg <= CN_KEYDOWN + 9 && Parent() &&
+      Parent()->HandleAllocated()) {
+    Message.Result = SendMessageW(static_cast<HWND>(Parent()->Handle()), Message.Msg, Message.WParam, Message.LParam);
+    if (Message.Result) return;
   }
   TExtraQuickCustomControl::WndProc(Message);
 }

@@ -1,0 +1,139 @@
+// The vector panel under Wine: key forwarding to the parent and the focus glow's animation on a
+// hand-driven clock.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "classlib/Forms.h"
+#include "classlib/Messages.h"
+#include "controls/framework/QuickControls.h"
+#include "controls/framework/QuickTimers.h"
+#include "controls/panel/CommonQuickControls2.h"
+
+namespace rz {
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+// A windowed parent that records the key notifications it gets and answers them with Answer.
+class TKeyParent : public TQuickCustomControl {
+ public:
+  using TQuickCustomControl::TQuickCustomControl;
+  std::vector<uint32_t> Seen;
+  intptr_t Answer = 0;
+  void WndProc(TMessage& M) override {
+    if (M.Msg >= CN_KEYDOWN && M.Msg <= CN_KEYDOWN + 9) {
+      Seen.push_back(M.Msg);
+      M.Result = Answer;
+      return;
+    }
+    TQuickCustomControl::WndProc(M);
+  }
+};
+
+struct Fixture {
+  TManualAnimClock Clock;
+  TForm* form = nullptr;
+  TKeyParent* parent = nullptr;
+  TVectorPanel* panel = nullptr;
+  explicit Fixture(TQuickScrollBoxOptions Options) {
+    SetAnimClockOverride(&Clock);
+    form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(40, 40, 200, 150);
+    parent = new TKeyParent(form);
+    parent->SetParent(form);
+    parent->SetBounds(0, 0, 200, 150);
+    SetPaintRoot(parent, true);
+    panel = new TVectorPanel(form);
+    panel->SetParent(parent);
+    panel->SetBounds(20, 20, 120, 80);
+    panel->SetStyle(psSoberFocus);
+    panel->SetBorderStyle(1);
+    panel->SetFocusColor(0x00FF8000);
+    panel->SetScrollOptions(Options);
+    form->Show();
+    Pump();
+  }
+  ~Fixture() {
+    Free(form);
+    Pump();
+    SetAnimClockOverride(nullptr);
+  }
+};
+
+TEST(VectorPanelGui, KeyNotificationsGoToTheParentWithForwarding) {
+  struct Case {
+    const char* Name;
+    bool Forward;
+    intptr_t ParentAnswer;
+    uint32_t Msg;
+    bool ParentSees;
+    intptr_t Result;
+  } cases[] = {
+      // The panel's own handling of Tab answers 1; the parent's answer (7) ends the handling.
+      {"no forwarding", false, 7, CN_KEYDOWN, false, 1},
+      {"key-down, parent handles it", true, 7, CN_KEYDOWN, true, 7},
+      {"key-down, parent passes", true, 0, CN_KEYDOWN, true, 1},
+      {"character", true, 7, CN_CHAR, true, 7},
+      {"last of the ten", true, 7, CN_KEYDOWN + 9, true, 7},
+      {"beyond the ten", true, 7, CN_KEYDOWN + 10, false, 0},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.Forward ? sbForwardKeys : 0);
+    f.parent->Answer = c.ParentAnswer;
+    const intptr_t r = f.panel->Perform(c.Msg, VK_TAB, 0);
+    EXPECT_EQ(!f.parent->Seen.empty(), c.ParentSees) << c.Name;
+    if (c.ParentSees) {
+      EXPECT_EQ(f.parent->Seen[0], c.Msg) << c.Name;
+    }
+    EXPECT_EQ(r, c.Result) << c.Name;
+  }
+}
+
+TEST(VectorPanelGui, AForwardingPanelNeverKeepsTheFocus) {
+  Fixture f(sbForwardKeys);
+  f.panel->SetFocus();
+  Pump();
+  EXPECT_NE(GetFocus(), static_cast<HWND>(f.panel->Handle()));
+  EXPECT_EQ(f.Clock.Count(), 0);  // no glow starts
+  EXPECT_EQ(f.panel->FocusAmount(), 0);
+}
+
+// With d = 0.01^(elapsed / 300 ms) the amount goes (f - 1) d + 1 while focused and f d after,
+// each ending exactly once it is within 1/256 of its end; the clock is left then.
+TEST(VectorPanelGui, TheFocusGlowFollowsTheClock) {
+  Fixture f(0);
+  f.panel->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), static_cast<HWND>(f.panel->Handle()));
+  EXPECT_EQ(f.Clock.Count(), 1);
+  f.Clock.Tick(150);
+  EXPECT_NEAR(f.panel->FocusAmount(), 0.9, 1e-9);
+  f.Clock.Tick(150);
+  EXPECT_NEAR(f.panel->FocusAmount(), 0.99, 1e-9);
+  EXPECT_EQ(f.Clock.Count(), 1);
+  f.Clock.Tick(150);  // 0.999 is within 1/256 of 1
+  EXPECT_EQ(f.panel->FocusAmount(), 1);
+  EXPECT_EQ(f.Clock.Count(), 0);
+  SetFocus(static_cast<HWND>(f.parent->Handle()));
+  Pump();
+  EXPECT_EQ(f.Clock.Count(), 1);
+  f.Clock.Tick(300);
+  EXPECT_NEAR(f.panel->FocusAmount(), 0.01, 1e-9);
+  f.Clock.Tick(150);
+  EXPECT_EQ(f.panel->FocusAmount(), 0);
+  EXPECT_EQ(f.Clock.Count(), 0);
+}
+
+}  // namespace
+}  // namespace rz
