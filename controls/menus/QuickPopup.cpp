@@ -1,0 +1,70 @@
+#include "controls/menus/QuickPopup.h"
+
+#include "classlib/TypInfo.h"
+#include <chrono>
+
+namespace rz {
+
+namespace {
+TQuickMenuPresenter gPresenter = nullptr;
+}
+
+void SetQuickMenuPresenter(TQuickMenuPresenter P) { gPresenter = P; }
+
+TQuickMenuProp& SharedMenuProp() {
+  static TQuickMenuProp p = [] {
+    TQuickMenuProp v;
+    v.M = MenuMetricsForScale(1);
+    v.SetColorScheme(0xC7C2B9, 0x756C5E, 1);
+    return v;
+  }();
+  return p;
+}
+
+RZ_IMPLEMENT_CLASS(TQuickPopupMenu, TPopupMenu) {
+  B.Set("Options", &TQuickPopupMenu::Options, &TQuickPopupMenu::SetOptions,
+        {"poHideGutter", "poHideSubArrows", "poMultiAlphaBlend", "poSingleColumn", "poScrollOnMouseWheel",
+         "poClickAnyOutside", "poEatClicks"})
+      .Default(poDefaultOptions);
+  B.Prop("ColumnWidth", &TQuickPopupMenu::ColumnWidth, &TQuickPopupMenu::SetColumnWidth).Default(0);
+  B.Event("OnCloseMenu", &TQuickPopupMenu::OnCloseMenu);
+}
+
+TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
+    : TPopupMenu(AOwner), FModel(
+          [] {
+            return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count());
+          },
+          {}) {
+  FModel.OnCommand = [this](const TMenuItem* I) { FPending.push_back(I->Command()); };
+}
+
+TQuickPopupMenu::~TQuickPopupMenu() { FModel.Close(); }
+
+void TQuickPopupMenu::RunPendingCommands() {
+  std::vector<uint16_t> run;
+  run.swap(FPending);
+  TDestroyGuard guard(this);
+  for (uint16_t c : run) {
+    // The item may have gone (a handler rebuilt the menu): then nothing runs.
+    if (TMenuItem* i = FindMenuCommand(c)) i->Click();
+  }
+  (void)guard;
+}
+
+void TQuickPopupMenu::Popup(int X, int Y) {
+  if (TQuickMenuModel* other = ActiveQuickMenu(); other && other != &FModel) other->Close();
+  if (FModel.Running()) return;
+  DoPopup(this);
+  FModel.Shared = SharedMenuProp();
+  if (!FModel.Open(Items(), {X, Y}, RightDownAtPopup, LeftDownAtPopup)) return;
+  if (gPresenter) gPresenter(*this);
+  // Without a window layer nothing can run the loop: the menu closes at once.
+  FModel.Close();
+  if (OnCloseMenu) OnCloseMenu(this);
+  RunPendingCommands();
+}
+
+}  // namespace rz

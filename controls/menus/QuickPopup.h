@@ -1,0 +1,51 @@
+// TQuickPopupMenu: the class library's popup menu shown in the toolkit's own windows. Popup
+// fires OnPopup (the handler may fill the items), opens nothing when no item is visible, and
+// otherwise hands the open model to the window layer, which runs the menu's loop until it
+// closes. Chosen items run through their command numbers once the loop lets them (a no-close
+// item while the menu stays open, the others after it closed), so an item freed meanwhile is
+// simply not run. User-interface thread only.
+#pragma once
+
+#include <vector>
+
+#include "classlib/Menus.h"
+#include "controls/menus/QuickPopupModel.h"
+
+namespace rz {
+
+class TQuickPopupMenu;
+
+// The window layer: shows the opened model's windows and runs its loop until it closes.
+using TQuickMenuPresenter = void (*)(TQuickPopupMenu& Menu);
+void SetQuickMenuPresenter(TQuickMenuPresenter P);
+
+// The look every top-level menu window copies.
+TQuickMenuProp& SharedMenuProp();
+
+class TQuickPopupMenu : public TPopupMenu {
+  RZ_DECLARE_CLASS(TQuickPopupMenu)
+ public:
+  explicit TQuickPopupMenu(TComponent* AOwner);
+  ~TQuickPopupMenu() override;
+
+  void Popup(int X, int Y) override;
+  TQuickMenuModel& Model() { return FModel; }
+  TQuickPopupOptions Options() const { return FModel.Options; }
+  void SetOptions(TQuickPopupOptions V) { FModel.Options = V; }
+  int32_t ColumnWidth() const { return FModel.ColumnWidth; }
+  void SetColumnWidth(int32_t V) { FModel.ColumnWidth = V; }
+  // 0 right, 1 bottom, 2 normal, 3 left (X is the right edge), 4 top (Y is the bottom edge).
+  uint8_t MenuAlignment() const { return static_cast<uint8_t>(FModel.Alignment); }
+  void SetMenuAlignment(uint8_t V) { FModel.Alignment = V; }
+  // Buttons held when Popup was called (the window layer reads the real state).
+  bool RightDownAtPopup = false, LeftDownAtPopup = false;
+  // Runs the clicks of the chosen items queued so far.
+  void RunPendingCommands();
+  TNotifyEvent OnCloseMenu;
+
+ private:
+  TQuickMenuModel FModel;
+  std::vector<uint16_t> FPending;
+};
+
+}  // namespace rz
