@@ -114,6 +114,7 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
 
  private:
   void SetMax(int Axis, int32_t V);
+  void ForwardXButton(uint32_t Msg, TMouseButton Button, TShiftState Shift, int X, int Y);
   void BarChanged(TObject* Sender);
   void Restyle(int Axis);
   void SetPos(int Axis, int32_t V);
@@ -136,6 +137,7 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   double FFocusAmount = 0;
   int32_t FGlowMargin = 0;
   int32_t FPanning = 0;
+  int FXBar = 0;  // 1 + the axis whose bar got a side-button press
   TPoint FPanAnchor{};
   TCursor FSavedCursor = crDefault;
 };

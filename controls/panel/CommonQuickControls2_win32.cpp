@@ -390,7 +390,28 @@ void TCustomVectorPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X
     FSavedCursor = Cursor();
     SetCursor(PanelPanCursor(CanScroll(kH), CanScroll(kV)));
   }
+  if ((FScrollOptions & sbPan) && (Button == mbX1 || Button == mbX2) && (CanScroll(kH) || CanScroll(kV))) {
+    // The bar handles the side buttons: the vertical one unless it cannot scroll or Alt is
+    // held. The panel keeps the pointer so the release reaches the same bar.
+    int a = (CanScroll(kV) && !((Shift & ssAlt) && CanScroll(kH))) ? kV : kH;
+    if (FBar[a] && FBar[a]->HandleAllocated()) {
+      FXBar = a + 1;
+      SetMouseCapture(true);
+      ForwardXButton(WM_XBUTTONDOWN, Button, Shift, X, Y);
+    }
+  }
   TExtraQuickCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCustomVectorPanel::ForwardXButton(uint32_t Msg, TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TQuickScrollBoxScroller* bar = FXBar ? FBar[FXBar - 1] : nullptr;
+  if (!bar || !bar->HandleAllocated()) return;
+  const TPoint p = bar->ScreenToClient(ClientToScreen(TPoint{X, Y}));
+  uint16_t keys = Msg == WM_XBUTTONDOWN ? (Button == mbX2 ? MK_XBUTTON2 : MK_XBUTTON1) : 0;
+  if (Shift & ssShift) keys |= MK_SHIFT;
+  if (Shift & ssCtrl) keys |= MK_CONTROL;
+  SendMessageW(static_cast<HWND>(bar->Handle()), Msg, MAKEWPARAM(keys, Button == mbX2 ? XBUTTON2 : XBUTTON1),
+               MAKELPARAM(static_cast<int16_t>(p.X), static_cast<int16_t>(p.Y)));
 }
 
 void TCustomVectorPanel::MouseMove(TShiftState Shift, int X, int Y) {
@@ -408,6 +429,11 @@ void TCustomVectorPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, 
       if (CanScroll(a)) Scroller(a)->Release();
     SetMouseCapture(false);
     SetCursor(FSavedCursor);
+  }
+  if (FXBar && (Button == mbX1 || Button == mbX2)) {
+    ForwardXButton(WM_XBUTTONUP, Button, Shift, X, Y);
+    FXBar = 0;
+    SetMouseCapture(false);
   }
   TExtraQuickCustomControl::MouseUp(Button, Shift, X, Y);
 }

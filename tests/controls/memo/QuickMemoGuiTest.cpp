@@ -274,6 +274,73 @@ TEST(QuickMemoGui, MiddleButtonPan) {
   EXPECT_EQ(f.memo->Cursor(), crIBeam);
 }
 
+// The side buttons go to the vertical bar: X1 presses its second arrow (one line down), X2 its
+// first, each let go by the button's release wherever the pointer is; Alt has no horizontal bar
+// to go to here, so the vertical one still takes it.
+TEST(QuickMemoGui, SideButtonsPressTheVerticalBarsArrows) {
+  Fixture f;
+  std::u16string t;
+  for (int i = 0; i < 80; ++i) t += u"line\r";
+  f.memo->SetText(t);
+  f.memo->SetVPos(200);
+  f.memo->StopSmoothing();
+  TQuickScrollBoxScroller* bar = f.memo->Bar(TCustomVectorPanel::kV);
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    const char* Name;
+    WORD Button;
+    bool Alt;
+    int Step;
+  } cases[] = {
+      {"X1", XBUTTON1, false, +1},
+      {"X2", XBUTTON2, false, -1},
+      {"X1 with Alt", XBUTTON1, true, +1},
+  };
+  for (const Case& c : cases) {
+    const int32_t before = f.memo->VPos();
+    const WORD mk = c.Button == XBUTTON1 ? MK_XBUTTON1 : MK_XBUTTON2;
+    if (c.Alt) Keys({VK_MENU});
+    SendMessageW(f.H(), WM_XBUTTONDOWN, MAKEWPARAM(mk, c.Button), MAKELPARAM(50, 50));
+    Keys({});
+    TQuickScrollerBtn* pressed = c.Step > 0 ? bar->Arrow2() : bar->Arrow1();
+    EXPECT_TRUE(pressed->Down()) << c.Name;
+    EXPECT_EQ(GetCapture(), f.H()) << c.Name;
+    SendMessageW(f.H(), WM_XBUTTONUP, MAKEWPARAM(0, c.Button), MAKELPARAM(300, -40));  // outside
+    EXPECT_FALSE(pressed->Down()) << c.Name;
+    EXPECT_NE(GetCapture(), f.H()) << c.Name;
+    Pump();
+    f.memo->StopSmoothing();
+    EXPECT_EQ(f.memo->VPos() - before, c.Step * f.memo->LineHeight()) << c.Name;
+  }
+}
+
+// With both bars, Alt sends the side buttons to the horizontal one (X1 its first arrow).
+TEST(QuickMemoGui, SideButtonsWithAltGoToTheHorizontalBar) {
+  Fixture f;
+  TQuickMemoOptions o = f.memo->Options();
+  f.memo->SetOptions(o.Exclude(qmWordBreak).Exclude(qmCharBreak));
+  std::u16string t;
+  for (int i = 0; i < 80; ++i) t += u"a long line of text that runs well beyond the view\r";
+  f.memo->SetText(t);
+  ASSERT_TRUE(f.memo->CanScroll(TCustomVectorPanel::kH));
+  ASSERT_TRUE(f.memo->CanScroll(TCustomVectorPanel::kV));
+  f.memo->SetHPos(100);
+  f.memo->StopSmoothing();
+  TQuickScrollBoxScroller* h = f.memo->Bar(TCustomVectorPanel::kH);
+  ASSERT_NE(h, nullptr);
+  const int32_t v = f.memo->VPos(), before = f.memo->HPos();
+  Keys({VK_MENU});
+  SendMessageW(f.H(), WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON1, XBUTTON1), MAKELPARAM(50, 50));
+  Keys({});
+  EXPECT_TRUE(h->Arrow1()->Down());
+  SendMessageW(f.H(), WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), MAKELPARAM(50, 50));
+  EXPECT_FALSE(h->Arrow1()->Down());
+  Pump();
+  f.memo->StopSmoothing();
+  EXPECT_LT(f.memo->HPos(), before);
+  EXPECT_EQ(f.memo->VPos(), v);
+}
+
 // Random real messages (typing, keys with modifiers and shortcuts, clicks, drags, the wheel,
 // pastes); after each one the memo's layout equals a fresh full layout of its text.
 TEST(QuickMemoGui, RandomMessagesKeepTheLayoutExact) {
