@@ -119,7 +119,8 @@ struct TAggBuilder {
 
 // AGG drawing the same shapes into its own 0xAARRGGBB premultiplied buffer. Its curves stop
 // dividing at a distance of 0.5 / scale from the curve, its round joins at a sagitta of
-// 0.125 / scale: both scales are set so that the distance is our tolerance.
+// 0.125 / scale: matched, both scales make that distance our tolerance; "x_agg_default" is
+// against its default scales (1: coarser than ours, so fewer edges).
 struct TAggPeer {
   std::vector<uint32_t> Px;
   agg::rendering_buffer Buf;
@@ -130,19 +131,19 @@ struct TAggPeer {
   agg::path_storage Path;
   explicit TAggPeer(int W, int H)
       : Px(size_t(W) * H, 0), Buf(reinterpret_cast<agg::int8u*>(Px.data()), W, H, W * 4), Fmt(Buf), Base(Fmt) {}
-  void Draw(const std::vector<TShape>& Shapes, bool Stroke, double Width, double Tol) {
+  void Draw(const std::vector<TShape>& Shapes, bool Stroke, double Width, double CurveScale, double JoinScale) {
     for (const TShape& s : Shapes) {
       Path.remove_all();
       TAggBuilder b{Path};
       Build(s, b);
       agg::conv_curve<agg::path_storage> curve(Path);
-      curve.approximation_scale(0.5 / Tol);
+      curve.approximation_scale(CurveScale);
       Ras.reset();
       if (Stroke) {
         agg::conv_stroke<agg::conv_curve<agg::path_storage>> st(curve);
         st.width(Width);
         st.line_join(agg::round_join);
-        st.approximation_scale(0.125 / Tol);
+        st.approximation_scale(JoinScale);
         Ras.add_path(st);
       } else {
         Ras.add_path(curve);
@@ -177,7 +178,7 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
   TStrokeStyle st{Width, Width + kPlainExtent, TJoin::Round, TCap::Butt, 4};
 #if RZ_BENCH_AGG
   TAggPeer peer(kW, kH);
-  double aggs = 0;
+  double aggs = 0, aggDefault = 0;
 #endif
   double ours = 0, theirs = 0;
   for (auto _ : state) {
@@ -209,8 +210,11 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
     double b = Seconds(t1);
 #if RZ_BENCH_AGG
     auto t2 = std::chrono::steady_clock::now();
-    peer.Draw(shapes, Stroke, Width, tol);
+    peer.Draw(shapes, Stroke, Width, 0.5 / tol, 0.125 / tol);
     aggs += Seconds(t2);
+    auto t3 = std::chrono::steady_clock::now();
+    peer.Draw(shapes, Stroke, Width, 1, 1);
+    aggDefault += Seconds(t3);
 #endif
     ours += a;
     theirs += b;
@@ -224,6 +228,7 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
 #if RZ_BENCH_AGG
   state.counters["agg_ms"] = aggs / n * 1e3;
   state.counters["x_agg"] = aggs > 0 ? ours / aggs : 0;
+  state.counters["x_agg_default"] = aggDefault > 0 ? ours / aggDefault : 0;
   benchmark::DoNotOptimize(peer.Px.data());
 #endif
   benchmark::DoNotOptimize(px.data());
