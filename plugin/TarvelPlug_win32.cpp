@@ -1,6 +1,7 @@
 // TarvelPlug_x64.dll: the export and the library's start-up and shut-down.
 #include <windows.h>
 
+#include "controls/framework/QuickDispMetrics.h"
 #include "graphics/QuickFont.h"
 #include "plugin/PlugApp_win32.h"
 #include "plugin/SynthForm_win32.h"
@@ -10,14 +11,24 @@ namespace rz {
 namespace {
 
 std::unique_ptr<INotebookEditor> MakeSynthForm(TTestPlug& Plug) {
-  std::unique_ptr<INotebookEditor> form(Create<TSynthEditorForm>(nullptr));
-  static_cast<TSynthEditorForm*>(form.get())->SetPlug(&Plug);
-  // A form without a window (no desktop) is no use; the plain editor keeps the pages then.
-  if (!form->FormHandle()) return nullptr;
+  RegisterEditorClasses();
+  auto* made = Create<TSynthEditorForm>(nullptr);
+  std::unique_ptr<INotebookEditor> form(made);
+  made->SetPlug(&Plug);
+  // A form without its controls (no resource) or without a window (no desktop) is no use; the
+  // plain editor keeps the pages then.
+  if (!made->SelBar || !made->EnableBtn || !made->InfoEdit || !form->FormHandle()) return nullptr;
   return form;
 }
 
 bool GStarted = false;
+
+// The toolkit's services end with the last instance, the font unit after them (the services
+// still draw with the font cache library while they end).
+void LastInstanceGone() {
+  FinalizeToolkitServices();
+  FinalizeQuickFonts();
+}
 
 void StartUp() {
   if (GStarted) return;
@@ -26,7 +37,14 @@ void StartUp() {
   SetNotebookEditorFactory(&MakeSynthForm);
   // The font unit ends with the last instance: it unloads the font cache library, which frees
   // its cache then. Not at our own unload: FreeLibrary must not run under the loader lock.
-  PlugHelper().LastInstanceGone = &FinalizeQuickFonts;
+  PlugHelper().LastInstanceGone = &LastInstanceGone;
+}
+
+// Every instance may be the first after the last one went: the services start again then.
+void StartInstance() {
+  StartUp();
+  RegisterEditorClasses();
+  InitDispMetrics();
 }
 
 }  // namespace
@@ -35,7 +53,7 @@ void StartUp() {
 extern "C" __declspec(dllexport) rz::TTarvelPlugObject* CreatePlugInstance(rz::TTarvelPlugHost* Host,
                                                                            rz::TPlugPtr Tag) {
   try {
-    rz::StartUp();
+    rz::StartInstance();
     return (new rz::TTestPlug(Tag, Host))->Object();
   } catch (...) {
     return nullptr;
