@@ -72,11 +72,17 @@ struct TRunner {
     HWND f = GetFocus();
     if (f && (f == Ed || IsChild(Ed, f))) return f;
     SetFocus(Ed);
-    return Ed;
+    // The editor hands its focus on to the control that takes the keys.
+    f = GetFocus();
+    return f && IsChild(Ed, f) ? f : Ed;
   }
 
   // Moves the pointer to (X, Y) of the editor; returns the window there with the point in it.
   static HWND MouseTarget(HWND Ed, int X, int Y, POINT& Client, POINT& Screen) {
+    // The pointer can only be over the part of the editor a person sees: its window comes up
+    // first when another one covers it.
+    HWND top = GetAncestor(Ed, GA_ROOT);
+    if (top) SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Screen = POINT{X, Y};
     ClientToScreen(Ed, &Screen);
     SetCursorPos(Screen.x, Screen.y);
@@ -460,6 +466,12 @@ struct TRunner {
       return true;
     }
     if (c == "hint" || c == "expect-hint") {
+      // The plug-in's hint tracker runs on its clock: wait for it to catch up with the pointer.
+      if (c == "expect-hint" && L.Args.size() > 1)
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+          if (Utf16ToUtf8(ParseHintText(I->Hint).Plain()) == L.Args[1]) break;
+          Host.Pump(10);
+        }
       std::string plain = Utf16ToUtf8(ParseHintText(I->Hint).Plain());
       if (c == "hint") Print("hint " + std::to_string(I->Number) + " = " + plain + " (raw " + Utf16ToUtf8(I->Hint) + ")");
       else if (!Need(L, 2)) return false;
@@ -610,7 +622,12 @@ struct TRunner {
       HWND t = KeyTarget(ed);
       for (char16_t u : Utf8ToUtf16(L.Args[1])) {
         if (u == u'\n') u = u'\r';
-        PostMessageW(t, WM_CHAR, u, 1);
+        // Space, return and tab arrive as the keys a keyboard sends (controls act on the key
+        // press for them); the other characters as the character messages.
+        if (u == u' ' || u == u'\r' || u == u'\t')
+          PressKey(t, u == u' ' ? VK_SPACE : u == u'\r' ? VK_RETURN : VK_TAB, {}, 1);
+        else
+          PostMessageW(t, WM_CHAR, u, 1);
       }
       Host.Pump(0);
       return true;

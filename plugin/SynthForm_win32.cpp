@@ -51,6 +51,8 @@ void TSynthEditorForm::FormCreate(TObject*) {
   if (InfoEdit) {
     InfoEdit->Zoom(10000 + 13, TPoint{0, 0});  // an absolute font height of 13
     InfoEdit->Model().SetMargin(TPoint{6, 4});
+    // The focus the host gives the editor lands in the page text.
+    SetActiveControl(InfoEdit);
   }
   ApplyFormMetrics(this);
 }

@@ -12,7 +12,12 @@ namespace {
 
 std::unique_ptr<INotebookEditor> MakeSynthForm(TTestPlug& Plug) {
   RegisterEditorClasses();
-  auto* made = Create<TSynthEditorForm>(nullptr);
+  TSynthEditorForm* made = nullptr;
+  try {
+    made = Create<TSynthEditorForm>(nullptr);
+  } catch (...) {
+    return nullptr;  // an unreadable form resource: what was made is already freed
+  }
   std::unique_ptr<INotebookEditor> form(made);
   made->SetPlug(&Plug);
   // A form without its controls (no resource) or without a window (no desktop) is no use; the
@@ -23,20 +28,17 @@ std::unique_ptr<INotebookEditor> MakeSynthForm(TTestPlug& Plug) {
 
 bool GStarted = false;
 
-// The toolkit's services end with the last instance, the font unit after them (the services
-// still draw with the font cache library while they end).
-void LastInstanceGone() {
-  FinalizeToolkitServices();
-  FinalizeQuickFonts();
-}
+// The toolkit's services end with the last instance (their windows and clock subscriptions
+// must not outlive this library's code) and start again with the next. The font unit stays
+// with the process once loaded: each unload and reload of the font cache library leaves two
+// kernel handles behind under Wine, and FreeLibrary must not run under our loader lock.
+void LastInstanceGone() { FinalizeToolkitServices(); }
 
 void StartUp() {
   if (GStarted) return;
   GStarted = true;
   PlugLibraryStartup(&Win32PlugApplication());
   SetNotebookEditorFactory(&MakeSynthForm);
-  // The font unit ends with the last instance: it unloads the font cache library, which frees
-  // its cache then. Not at our own unload: FreeLibrary must not run under the loader lock.
   PlugHelper().LastInstanceGone = &LastInstanceGone;
 }
 

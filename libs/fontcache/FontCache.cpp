@@ -315,7 +315,9 @@ IQFFont* AcquireFont(const char* Path, const TQFFontRecord* Descriptor) noexcept
     if (!face && !path.empty()) {
       face = TFontFace::FromFile(path);
       if (face) {
-        id = g.NextFaceId++;
+        // A face made again from the same file keeps its number, so the glyphs cached for it
+        // serve again instead of piling up under numbers no font uses any more.
+        if (it == g.Faces.end()) id = g.NextFaceId++;
         g.Faces[path] = TFaceSlot{face, id};
       }
     }

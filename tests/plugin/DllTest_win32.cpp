@@ -126,11 +126,20 @@ TEST_F(DllTest, EditorFormParentsIntoAHostWindowAndAnswersItsCommands) {
   EXPECT_EQ(top[0], 0xD5);  // blue byte of 0xD5D1CC
   EXPECT_EQ(top[1], 0xD1);
   EXPECT_EQ(top[2], 0xCC);
-  // Typing reaches the page; a click on the selector's right half turns the page and tells the host.
-  SendMessageW(editor, WM_CHAR, 'X', 0);
+  // Typing reaches the page (the editor hands its focus to the memo); a click on the selector's
+  // right arrow turns the page and tells the host.
+  SetFocus(editor);
+  HWND focus = GetFocus();
+  ASSERT_TRUE(focus && IsChild(editor, focus)) << "the focus stays in a control of the editor";
+  SendMessageW(focus, WM_CHAR, 'X', 0);
   RECT c;
   GetClientRect(editor, &c);
-  SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right - 40, c.bottom - 5));
+  POINT arrow{c.right - 23 - 8, c.bottom - 9};
+  HWND bar = ChildWindowFromPoint(editor, arrow);
+  ASSERT_TRUE(bar && bar != editor);
+  MapWindowPoints(editor, bar, &arrow, 1);
+  SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(arrow.x, arrow.y));
+  SendMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(arrow.x, arrow.y));
   EXPECT_EQ(Host.Params, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
   EXPECT_EQ(o->Table->HandleParam(o, 0, 0, hpRead), 2);
   o->Table->HostCommand(o, pcSetHostWindow, 0, 0);
