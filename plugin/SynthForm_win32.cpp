@@ -81,6 +81,8 @@ void TSynthEditorForm::EnableBtnClick(TObject*) {
   if (!InfoEdit || !EnableBtn) return;
   if (EnableBtn->Down()) {
     InfoEdit->SetAccessMode(qmFull);
+    // The memo's own Edit item may have left it read-only under full access.
+    if (InfoEdit->EditMode() != qmFull) InfoEdit->Model().ToggleEdit();
     if (Visible() && Showing() && InfoEdit->HandleAllocated()) InfoEdit->SetFocus();
     InfoEdit->SetCaret(-2);
   } else {
