@@ -602,6 +602,19 @@ struct TRunner {
       Host.Dispatch(I, hcMenuChosen, 0, static_cast<TPlugPtr>(a));
       return true;
     }
+    if (c == "expect-picture") {
+      // The editor's preview now equals the picture written earlier, byte for byte.
+      if (!Need(L, 2)) return false;
+      std::vector<uint8_t> png, was;
+      int32_t w = 0, h = 0;
+      if (!Host.Preview(I, png, w, h)) return Fail("the editor gave no picture");
+      if (!ReadWholeFile(Wide(L.Args[1]), was, Error)) return false;
+      if (png != was) {
+        WriteFileAtomic(Wide(L.Args[1] + ".now.png"), png, Error);
+        return Fail("the picture differs from " + L.Args[1]);
+      }
+      return true;
+    }
     if (c == "picture") {
       if (!Need(L, 2)) return false;
       std::vector<uint8_t> png;
