@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "controls/framework/QuickControls.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "graphics/QuickFont.h"
+#include "plugin/EditorPreview.h"
 #include "plugin/StateStream.h"
 #include "plugin/SynthForm_win32.h"
 #include "plugin/TestPlug.h"
@@ -246,6 +249,47 @@ TEST_F(EditorTest, PreviewAtAnOddWidthWritesPackedRowsOnly) {
   Command(pcPreview, 0, reinterpret_cast<TPlugPtr>(&zero));
   EXPECT_EQ(zero.Width, 0);
   EXPECT_EQ(none, std::vector<uint8_t>(16, 0x22));
+}
+
+
+// The editor as the host's preview shows it at 100, 150 and 200 %, for looking at.
+TEST(EditorGallery, EditorAt100150And200Percent) {
+  SetFontLibraryMissingHandler([] {});
+  PlugLibraryStartup(nullptr);
+  RegisterEditorClasses();
+  InitDispMetrics();
+  SetNotebookEditorFactory(&MakeForm);
+  const auto dir = std::filesystem::path(RZ_SOURCE_DIR) / "out" / "gallery";
+  std::filesystem::create_directories(dir);
+  for (int percent : {100, 150, 200}) {
+    const int ppi = 96 * percent / 100;
+    ApplyPPI(ppi, ppi, ppi, ppi, ppi);
+    test::TFakeHost host;
+    auto* plug = new TTestPlug(1, &host.Host);
+    auto* form = dynamic_cast<TSynthEditorForm*>(plug->Editor());
+    ASSERT_NE(form, nullptr);
+    HWND wnd = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 40, 40,
+                               900, 700, nullptr, nullptr, nullptr, nullptr);
+    plug->Object()->Table->HostCommand(plug->Object(), pcSetHostWindow, 0, reinterpret_cast<TPlugPtr>(wnd));
+    form->SetClientSize(297 * percent / 100, 211 * percent / 100);
+    plug->HandleParam(0, 12, 0x11);
+    form->SetMemoText(u"Session notes\r\rVerse two: slower, let the pads breathe. Bridge at bar 33 \u2014 try the "
+                      u"Rhodes an octave up.\r\rMix: kick too loud under the bass; vocal delay 3/16.");
+    Pump();
+    const int w = form->Width(), h = form->Height();
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    TPlugPreview rec{px.data(), w, h, 0, 0, 0};
+    plug->Object()->Table->HostCommand(plug->Object(), pcPreview, 0, reinterpret_cast<TPlugPtr>(&rec));
+    ASSERT_EQ(rec.Width, w);
+    auto pic = TDIB::CreateOnBuffer(px.data() + size_t(h - 1) * 3 * w, w, h, -int64_t{3} * w, 24);
+    TDIB out(w, h, 32);
+    pic->DrawTo(out, 0, 0, TRect{0, 0, w, h});
+    out.SaveToPngFile(dir / ("editor_" + std::to_string(percent) + ".png"));
+    plug->Object()->Table->DestroyPlugin(plug->Object());
+    DestroyWindow(wnd);
+    Pump();
+  }
+  ApplyPPI(96, 96, 96, 96, 96);
 }
 
 }  // namespace
