@@ -6,6 +6,7 @@
 #include "classlib/TypInfo.h"
 #include "controls/framework/QuickControls.h"
 #include "plugin/EditorPreview.h"
+#include "plugin/SynthRes.h"
 #include "plugin/TestPlug.h"
 
 namespace rz {
@@ -44,6 +45,8 @@ void TSynthEditorForm::Notification(TComponent* AComponent, TOperation Operation
 }
 
 void TSynthEditorForm::FormCreate(TObject*) {
+  // The selector's menu lives in the library's shared resource module, made with the first form.
+  if (SelBar) SelBar->SetPopupMenu(SynthRes().WheelMenu);
   // Only a tag inside the parameter array names a parameter control.
   for (int i = 0; i < ControlCount(); ++i)
     if (auto* bar = dynamic_cast<TNumBar*>(Controls(i)); bar && bar->Tag() >= 0 && bar->Tag() < kParamCount)

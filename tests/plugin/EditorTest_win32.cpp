@@ -17,6 +17,7 @@
 #include "graphics/QuickFont.h"
 #include "plugin/EditorPreview.h"
 #include "plugin/StateStream.h"
+#include "plugin/SynthRes.h"
 #include "plugin/SynthForm_win32.h"
 #include "plugin/TestPlug.h"
 #include "tests/plugin/FakeHost.h"
@@ -116,6 +117,8 @@ TEST_F(EditorTest, TheResourceGivesTheControlsTheirValues) {
   // The model's construction showed page 1 through the seam.
   EXPECT_EQ(Form->InfoEdit->Text(), std::u16string(kWelcomeText));
   EXPECT_EQ(Form->ParamHint(0), u"|^b^aPage index");
+  EXPECT_EQ(Form->SelBar->PopupMenu(), SynthRes().WheelMenu);
+  EXPECT_EQ(TSynthResModule::PlugOf(Form->SelBar), Plug);
 }
 
 TEST_F(EditorTest, ResizingKeepsTheLayoutRule) {
