@@ -279,6 +279,9 @@ TEST(EditorGallery, EditorAt100150And200Percent) {
     form->SetMemoText(u"Session notes\r\rVerse two: slower, let the pads breathe. Bridge at bar 33 \u2014 try the "
                       u"Rhodes an octave up.\r\rMix: kick too loud under the bass; vocal delay 3/16.");
     Pump();
+    // The knob of the real selector: floor(29 x scale) long.
+    ASSERT_NE(form->SelBar->Knob(), nullptr);
+    EXPECT_EQ(form->SelBar->Knob()->Width(), 29 * percent / 100) << percent << " %";
     const int w = form->Width(), h = form->Height();
     std::vector<uint8_t> px(size_t(w) * h * 3);
     TPlugPreview rec{px.data(), w, h, 0, 0, 0};
