@@ -366,6 +366,13 @@ void TQuickCustomMemo::FocusChanged(bool Focused) {
 void TQuickCustomMemo::Scrolled(int32_t DX, int32_t DY) {
   (void)DX, (void)DY;
   if (TWinControl::Focused()) PlaceSystemCaret();
+  // The fade rows stay at the view's edges while the pixels under them move.
+  const int32_t my = FModel.Margin().Y;
+  if (FModel.Options().Contains(qmVFadeOut) && my > 0 && HandleAllocated()) {
+    TRect v = GetViewportRect();
+    InvalidateControlRect(this, this, TRect{v.Left, v.Top, v.Right, v.Top + my});
+    InvalidateControlRect(this, this, TRect{v.Left, v.Bottom - my, v.Right, v.Bottom});
+  }
 }
 
 // --- painting

@@ -349,9 +349,22 @@ void TCustomVectorPanel::ScrollChanged(int Axis) {
   const int32_t d = FPos[Axis] - now;
   if (d == 0) return;
   FPos[Axis] = now;
-  // Repainting the view is exact whatever lies under it; the content is painted by bands.
-  InvalidateViewport();
-  Scrolled(Axis == kH ? d : 0, Axis == kV ? d : 0);
+  const int32_t dx = Axis == kH ? d : 0, dy = Axis == kV ? d : 0;
+  // Children that do not scroll with the content would be dragged along by moving pixels.
+  int bars = 0;
+  for (auto* b : FBar) bars += b != nullptr;
+  const bool repaint = (FScrollOptions & sbInvalidate) || (!(FScrollOptions & sbScrollChildren) && ControlCount() > bars);
+  const bool opaque = FScrollerStyle == ssDefault || FScrollerStyle == ssSimpleOpaque || FScrollerStyle == ssSoberOpaque;
+  TRect area;
+  // Floating bars must not be moved with the content: move the content rectangle only and
+  // paint the bars again.
+  if (!repaint && !opaque) GetContentRect(area);
+  else GetViewportRect(area);
+  ScrollControlRect(this, area, dx, dy, repaint ? 3 : 1);
+  if (!repaint && !opaque)
+    for (auto* b : FBar)
+      if (b) b->Invalidate();
+  Scrolled(dx, dy);
 }
 
 void TCustomVectorPanel::Resize() {

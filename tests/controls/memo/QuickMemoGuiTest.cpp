@@ -341,6 +341,50 @@ TEST(QuickMemoGui, SideButtonsWithAltGoToTheHorizontalBar) {
   EXPECT_EQ(f.memo->VPos(), v);
 }
 
+// Scrolling moves the pixels: a scroll by one line leaves only the uncovered line (and the fade
+// rows at the view's edges) to be painted, and the screen then shows what a full repaint shows.
+// The memo paints in its paint root's window, at (10, 10) there.
+TEST(QuickMemoGui, ScrollingMovesThePixels) {
+  Fixture f;
+  std::u16string t;
+  for (int i = 0; i < 80; ++i) t += u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"\r";
+  f.memo->SetText(t);
+  const HWND w = f.root->Handle();
+  struct Case {
+    const char* Name;
+    bool Fade;
+  } cases[] = {{"plain", false}, {"fade rows", true}};
+  for (const Case& c : cases) {
+    TQuickMemoOptions o = f.memo->Options();
+    f.memo->SetOptions(c.Fade ? o.Include(qmVFadeOut) : o.Exclude(qmVFadeOut));
+    f.memo->SetVPos(0);
+    f.memo->StopSmoothing();
+    Pump();
+    UpdateWindow(w);
+    const int32_t lh = f.memo->LineHeight();
+    f.memo->SetVPos(lh);
+    f.memo->StopSmoothing();
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(w, rgn, FALSE);
+    const int h = f.memo->ClientRect().Height(), my = f.memo->Margin().Y;
+    EXPECT_FALSE(PtInRegion(rgn, 10 + 40, 10 + h / 2)) << c.Name << ": the middle of the view moved, not repainted";
+    EXPECT_TRUE(PtInRegion(rgn, 10 + 40, 10 + h - lh / 2 - my)) << c.Name << ": the uncovered line";
+    EXPECT_EQ(PtInRegion(rgn, 10 + 40, 10) != 0, c.Fade && my > 0) << c.Name << ": the top fade row";
+    DeleteObject(rgn);
+    UpdateWindow(w);
+    HDC dc = GetDC(w);
+    std::vector<COLORREF> moved, full;
+    for (int y = 10; y < 10 + h; y += 3)
+      for (int x = 10; x < 130; x += 2) moved.push_back(GetPixel(dc, x, y));
+    InvalidateRect(w, nullptr, FALSE);
+    UpdateWindow(w);
+    for (int y = 10; y < 10 + h; y += 3)
+      for (int x = 10; x < 130; x += 2) full.push_back(GetPixel(dc, x, y));
+    ReleaseDC(w, dc);
+    EXPECT_TRUE(moved == full) << c.Name;
+  }
+}
+
 // Random real messages (typing, keys with modifiers and shortcuts, clicks, drags, the wheel,
 // pastes); after each one the memo's layout equals a fresh full layout of its text.
 TEST(QuickMemoGui, RandomMessagesKeepTheLayoutExact) {
