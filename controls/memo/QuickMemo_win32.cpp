@@ -11,6 +11,7 @@
 #include "controls/framework/QuickTimers.h"
 #include "controls/memo/QuickMemoMenu.h"
 #include "controls/memo/QuickMemoPaint.h"
+#include "controls/menus/QuickPopup.h"
 #include "controls/memo/QuickMemoPlatform.h"
 
 #undef DrawText  // the platform's macro, not the font's method
@@ -517,7 +518,7 @@ TPopupMenu* TQuickCustomMemo::GetPopupMenu() {
   if (TPopupMenu* own = PopupMenu()) return own;
   if (FModel.EditMode() == qmViewOnly) return nullptr;
   if (!FPopup) {
-    FPopup = new TPopupMenu(this);
+    FPopup = new TQuickPopupMenu(this);
     BuildQuickMemoMenu(*FPopup, TNotifyEvent(this, &TQuickCustomMemo::MenuClick));
   }
   UpdateQuickMemoMenu(*FPopup, FModel, ClipboardOffersText());

@@ -7,9 +7,11 @@ namespace rz {
 
 namespace {
 TQuickMenuPresenter gPresenter = nullptr;
+TQuickMenuPrepare gPrepare = nullptr;
 }
 
 void SetQuickMenuPresenter(TQuickMenuPresenter P) { gPresenter = P; }
+void SetQuickMenuPrepare(TQuickMenuPrepare P) { gPrepare = P; }
 
 TQuickMenuProp& SharedMenuProp() {
   static TQuickMenuProp p = [] {
@@ -39,6 +41,14 @@ TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
           },
           {}) {
   FModel.OnCommand = [this](const TMenuItem* I) { FPending.push_back(I->Command()); };
+#ifdef _WIN32
+  // The real windows, unless a test put its own presenter in first.
+  static bool installed = [] {
+    if (!gPresenter) InstallQuickMenuWindows();
+    return true;
+  }();
+  (void)installed;
+#endif
 }
 
 TQuickPopupMenu::~TQuickPopupMenu() { FModel.Close(); }
@@ -59,6 +69,7 @@ void TQuickPopupMenu::Popup(int X, int Y) {
   if (FModel.Running()) return;
   DoPopup(this);
   FModel.Shared = SharedMenuProp();
+  if (gPrepare) gPrepare(*this, X, Y);
   if (!FModel.Open(Items(), {X, Y}, RightDownAtPopup, LeftDownAtPopup)) return;
   if (gPresenter) gPresenter(*this);
   // Without a window layer nothing can run the loop: the menu closes at once.

@@ -18,6 +18,13 @@ class TQuickPopupMenu;
 // The window layer: shows the opened model's windows and runs its loop until it closes.
 using TQuickMenuPresenter = void (*)(TQuickPopupMenu& Menu);
 void SetQuickMenuPresenter(TQuickMenuPresenter P);
+// Before opening: the screen area and the buttons held (the window layer asks the platform).
+using TQuickMenuPrepare = void (*)(TQuickPopupMenu& Menu, int X, int Y);
+void SetQuickMenuPrepare(TQuickMenuPrepare P);
+#ifdef _WIN32
+// Installs the windows and loop above; every TQuickPopupMenu does it on creation.
+void InstallQuickMenuWindows();
+#endif
 
 // The look every top-level menu window copies.
 TQuickMenuProp& SharedMenuProp();

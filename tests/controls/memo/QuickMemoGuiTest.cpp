@@ -183,7 +183,9 @@ TEST(QuickMemoGui, ClipboardCommandsAndTheMenusStates) {
   f.memo->SetText(u"one\rtwo");
   f.memo->SetFocus();
   Pump();
-  // A right click without a selection opens the menu with Copy disabled ...
+  // A right click without a selection opens the menu with Copy disabled (the menu's loop takes
+  // the Escape waiting in the queue and closes it) ...
+  PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
   SendMessageW(f.H(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(f.H()), MAKELPARAM(60, 60));
   TPopupMenu* m = f.memo->GetPopupMenu();
   ASSERT_NE(m, nullptr);
