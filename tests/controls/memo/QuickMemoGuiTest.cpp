@@ -629,6 +629,70 @@ TEST(QuickMemoGui, AFormResourceMakesAndSetsAMemo) {
   Free(form);
 }
 
+// A memo made at 100 % and scaled to 200 % by its own scaling looks as one made at 200 %:
+// margins, scroll bar sizes, font, layout and extents all double.
+TEST(QuickMemoGui, ScalingTo200PercentLooksLikeAMemoMadeThere) {
+  const std::u16string text =
+      u"Verse two: slower, let the pads breathe.\rBridge at bar 33 \u2014 try the Rhodes an octave up, "
+      u"then back to the strings for the last chorus.\r\rMix notes: kick too loud under the bass; "
+      u"vocal delay 3/16.\rOne more line\rand another\rand the last.";
+  TDispMetrics m2;
+  m2.SetPPI(192, 192);
+  auto make = [&](Fixture& f, bool scaled) {
+    if (scaled) {
+      f.memo->ScaleBy(2, 1);
+      SetMetrics(f.memo, &m2);
+    } else {
+      SetMetrics(f.memo, &m2);
+      f.memo->Model().SetMargin({8, 2});
+      f.memo->SetScrollerSize(34, 34);
+    }
+    f.memo->SetText(text);
+    f.memo->SetFocus();
+    Pump();
+    f.memo->Model().SetSelection(41, 57);
+    f.memo->SetVPos(30);
+    f.memo->StopSmoothing();
+    Pump();
+  };
+  struct Result {
+    std::unique_ptr<TDIB> Pic;
+    int32_t Width, Height, MarginX, MarginY, VMax, VPos, LineHeight;
+    float FontHeight;
+  };
+  auto result = [](Fixture& f) {
+    return Result{f.Picture(), f.memo->Width(), f.memo->Height(), f.memo->Margin().X, f.memo->Margin().Y,
+                  f.memo->VMax(), f.memo->VPos(), f.memo->LineHeight(), f.memo->QuickFont()->Height()};
+  };
+  Result a, b;
+  {
+    Fixture f(300, 150, 15.0f);
+    f.form->SetBounds(40, 40, 640, 340);  // room for the scaled memo
+    f.root->SetBounds(0, 0, 640, 340);
+    f.memo->Model().SetMargin({4, 1});
+    f.memo->SetScrollerSize(17, 17);
+    make(f, true);
+    a = result(f);
+  }
+  {
+    Fixture f(600, 300, 30.0f);
+    make(f, false);
+    b = result(f);
+  }
+  EXPECT_EQ(a.Width, 600);
+  EXPECT_EQ(a.Height, 300);
+  EXPECT_EQ(a.MarginX, 8);
+  EXPECT_EQ(a.MarginY, 2);
+  EXPECT_EQ(a.FontHeight, 30.0f);
+  EXPECT_EQ(a.VMax, b.VMax);
+  EXPECT_EQ(a.VPos, b.VPos);
+  EXPECT_EQ(a.LineHeight, b.LineHeight);
+  int differ = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 600; ++x) differ += *a.Pic->Pixel32(x, y) != *b.Pic->Pixel32(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST(QuickMemoGallery, MemoAt100And200Percent) {
   const auto dir = std::filesystem::path(RZ_SOURCE_DIR) / "out" / "gallery";
   std::filesystem::create_directories(dir);
