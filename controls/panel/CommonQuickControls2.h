@@ -105,6 +105,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void MouseMove(TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
+  // After the children are aligned: with sbAutoHMax / sbAutoVMax the extents follow them.
+  void AlignControls(TControl* AControl, TRect& Rect) override;
   virtual void FocusChanged(bool Focused);
   // The content moved by (DX, DY) pixels (both already applied to HPos and VPos).
   virtual void Scrolled(int32_t DX, int32_t DY) { (void)DX, (void)DY; }
@@ -138,6 +140,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   int32_t FGlowMargin = 0;
   int32_t FPanning = 0;
   int FXBar = 0;  // 1 + the axis whose bar got a side-button press
+  bool FInSetMax = false;
+  TControl* FLeaving = nullptr;  // a child on its way out, left out of the automatic extents
   TPoint FPanAnchor{};
   TCursor FSavedCursor = crDefault;
 };

@@ -144,6 +144,14 @@ void TCustomVectorPanel::SetScrollerStyle(TQuickScrollerStyle V) {
 // HMax and VMax: a negative value frees the axis's scroll bar, 0 or more updates it or makes it.
 void TCustomVectorPanel::SetMax(int Axis, int32_t V) {
   if (V == FMax[Axis] && (V < 0) == !FBar[Axis]) return;
+  // Making or freeing a bar changes the children; the automatic extents must not follow that.
+  const bool was = FInSetMax;
+  FInSetMax = true;
+  struct TRestore {
+    bool& Flag;
+    bool Value;
+    ~TRestore() { Flag = Value; }
+  } restore{FInSetMax, was};
   FMax[Axis] = V;
   switch (PanelBarAction(V, FBar[Axis] != nullptr)) {
     case TPanelBarAction::Free: {
@@ -367,6 +375,25 @@ void TCustomVectorPanel::ScrollChanged(int Axis) {
   Scrolled(dx, dy);
 }
 
+void TCustomVectorPanel::AlignControls(TControl* AControl, TRect& Rect) {
+  TExtraQuickCustomControl::AlignControls(AControl, Rect);
+  const bool h = (FScrollOptions & sbAutoHMax) != 0, v = (FScrollOptions & sbAutoVMax) != 0;
+  if ((!h && !v) || IsLoading() || FInSetMax) return;
+  bool any = false;
+  int64_t right = 0, bottom = 0;
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    if (c == FLeaving || (dynamic_cast<TQuickScrollBoxScroller*>(c) && c->Owner() == this)) continue;
+    const int64_t r = int64_t{c->Left()} + c->Width(), b = int64_t{c->Top()} + c->Height();
+    right = any ? std::max(right, r) : r;
+    bottom = any ? std::max(bottom, b) : b;
+    any = true;
+  }
+  auto extent = [](int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, 0, INT32_MAX)); };
+  if (h) SetMax(kH, any ? extent(right + FPos[kH] + Padding()->Right()) : -1);
+  if (v) SetMax(kV, any ? extent(bottom + FPos[kV] + Padding()->Bottom()) : -1);
+}
+
 void TCustomVectorPanel::Resize() {
   AdjustScrollers();
   TExtraQuickCustomControl::Resize();
@@ -480,6 +507,15 @@ void TCustomVectorPanel::FocusTick() {
 void TCustomVectorPanel::WndProc(TMessage& Message) {
   const bool forward = (FScrollOptions & sbForwardKeys) != 0;
   switch (Message.Msg) {
+    case CM_CONTROLCHANGE:
+      TExtraQuickCustomControl::WndProc(Message);
+      // A child came or is leaving (it is still in the list then): the extents follow.
+      if ((FScrollOptions & (sbAutoHMax | sbAutoVMax)) && !FInSetMax && !IsLoading() && !IsDestroying()) {
+        FLeaving = Message.LParam ? nullptr : reinterpret_cast<TControl*>(Message.WParam);
+        Realign();
+        FLeaving = nullptr;
+      }
+      return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TExtraQuickCustomControl::WndProc(Message);

@@ -135,5 +135,35 @@ TEST(VectorPanelGui, TheFocusGlowFollowsTheClock) {
   EXPECT_EQ(f.Clock.Count(), 0);
 }
 
+// Automatic extents follow the children (not the bars): right or bottom + the scroll offset +
+// the padding; without children the flagged extents are freed.
+TEST(VectorPanelGui, AutomaticExtentsFollowTheChildren) {
+  struct Case {
+    const char* Name;
+    TQuickScrollBoxOptions Options;
+    int32_t HMax, VMax;  // with the child
+  } cases[] = {
+      {"vertical", sbAutoVMax, -1, 250 + 6},
+      {"horizontal", sbAutoHMax, 70 + 4, -1},
+      {"both", sbAutoHMax | sbAutoVMax, 70 + 4, 250 + 6},
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.Options);
+    f.panel->Padding()->SetBounds(0, 0, 4, 6);
+    auto* child = new TQuickCustomControl(f.form);
+    child->SetBounds(20, 200, 50, 50);
+    child->SetParent(f.panel);
+    Pump();
+    EXPECT_EQ(f.panel->HMax(), c.HMax) << c.Name;
+    EXPECT_EQ(f.panel->VMax(), c.VMax) << c.Name;
+    EXPECT_EQ(f.panel->Bar(TCustomVectorPanel::kV) != nullptr, c.VMax >= 0) << c.Name;
+    Free(child);
+    Pump();
+    EXPECT_EQ(f.panel->HMax(), -1) << c.Name;
+    EXPECT_EQ(f.panel->VMax(), -1) << c.Name;
+    EXPECT_EQ(f.panel->Bar(TCustomVectorPanel::kV), nullptr) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace rz
