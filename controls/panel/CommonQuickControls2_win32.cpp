@@ -284,6 +284,13 @@ void TCustomVectorPanel::AdjustScrollers() {
       bar->SetPageSize(128);
     }
   }
+  // Aligned children keep clear of the bars.
+  if (FScrollOptions & sbAutoPadding) {
+    TPadding* p = Padding();
+    const int32_t right = FBar[kV] ? FWidth - FBarPlace[kV].Bounds.Left : p->Right();
+    const int32_t bottom = FBar[kH] ? FHeight - FBarPlace[kH].Bounds.Top : p->Bottom();
+    p->SetBounds(p->Left(), p->Top(), right, bottom);
+  }
 }
 
 void TCustomVectorPanel::GetViewportRect(TRect& R) {

@@ -165,5 +165,31 @@ TEST(VectorPanelGui, AutomaticExtentsFollowTheChildren) {
   }
 }
 
+// With auto-padding the padding keeps aligned children clear of the bars that exist; left and
+// top stay as they are.
+TEST(VectorPanelGui, AutoPaddingKeepsClearOfTheBars) {
+  Fixture f(sbAutoPadding);
+  f.panel->Padding()->SetBounds(3, 5, 7, 9);
+  f.panel->SetVMax(500);
+  TQuickScrollBoxScroller* v = f.panel->Bar(TCustomVectorPanel::kV);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(f.panel->Padding()->Right(), f.panel->Width() - v->Left());
+  EXPECT_EQ(f.panel->Padding()->Bottom(), 9);  // no horizontal bar
+  f.panel->SetHMax(500);
+  TQuickScrollBoxScroller* h = f.panel->Bar(TCustomVectorPanel::kH);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(f.panel->Padding()->Bottom(), f.panel->Height() - h->Top());
+  EXPECT_EQ(f.panel->Padding()->Right(), f.panel->Width() - f.panel->Bar(TCustomVectorPanel::kV)->Left());
+  EXPECT_EQ(f.panel->Padding()->Left(), 3);
+  EXPECT_EQ(f.panel->Padding()->Top(), 5);
+  // An aligned child fills the client area inside the padding.
+  auto* child = new TQuickCustomControl(f.form);
+  child->SetParent(f.panel);
+  child->SetAlign(alClient);
+  Pump();
+  EXPECT_EQ(child->Left() + child->Width(), f.panel->Bar(TCustomVectorPanel::kV)->Left());
+  EXPECT_EQ(child->Top() + child->Height(), f.panel->Bar(TCustomVectorPanel::kH)->Top());
+}
+
 }  // namespace
 }  // namespace rz
