@@ -234,6 +234,7 @@ class TQuickMenuModel {
 
   // Opens the top window at the screen point. False when nothing is visible.
   bool Open(const TMenuItem* Root, TPoint At, bool RightDown, bool LeftDown);
+  void SetMeasure(TMenuMeasure M) { FMeasure = std::move(M); }
   bool Running() const { return FRunning; }
   void Close();  // whole menu
   void CloseWindow(size_t Index);

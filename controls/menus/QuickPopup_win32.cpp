@@ -72,7 +72,8 @@ void PaintWindow(HWND Wnd, HDC Dc) {
     tr.left += w.L.ShowGlyphs ? w.Prop.M.GlyphWidth : w.Prop.M.TextIndent;
     std::u16string cap = info.Kind == TMenuItemKind::Labelled ? SeparatorLabel(it->Caption()) : it->Caption();
     std::wstring wc = Wide(cap);
-    DrawTextW(Dc, wc.c_str(), static_cast<int>(wc.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | ((info.Flags & qmfNormalCaption) ? DT_NOPREFIX : 0);
+    DrawTextW(Dc, wc.c_str(), static_cast<int>(wc.size()), &tr, fmt);
     // Glyphs: a checked item a tick, an enabled radio item a dot (a disabled radio item none).
     bool radio = it->RadioItem();
     if (w.L.ShowGlyphs && ((it->Checked() && !radio) || (radio && it->Enabled()))) {
@@ -98,6 +99,7 @@ LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   switch (Msg) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_ERASEBKGND: return 1;
+    case WM_PRINTCLIENT: PaintWindow(Wnd, reinterpret_cast<HDC>(W)); return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(Wnd, &ps);
@@ -275,6 +277,27 @@ void Prepare(TQuickPopupMenu& Menu, int X, int Y) {
   if (GetMonitorInfoW(MonitorFromPoint(POINT{X, Y}, MONITOR_DEFAULTTONEAREST), &mi))
     a = {mi.rcWork.left + 1, mi.rcWork.top + 1, mi.rcWork.right - 1, mi.rcWork.bottom - 12};
   Menu.Model().Avail = a;
+  // Items are measured in the font they are painted with.
+  const TQuickMenuMetrics mt = SharedMenuProp().M;
+  Menu.Model().SetMeasure([mt](const TMenuItem* It, TMenuItemKind Kind) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontW(-static_cast<int>(mt.ItemFontH + 0.5f), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                             0, 0, L"Tahoma");
+    HGDIOBJ old = SelectObject(dc, font);
+    auto width = [&](const std::u16string& S) {
+      std::wstring w = Wide(StripHotkey(S));
+      SIZE sz{};
+      GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &sz);
+      return static_cast<int32_t>(sz.cx);
+    };
+    TMenuItemBox box;
+    box.Width = width(Kind == TMenuItemKind::Labelled ? SeparatorLabel(It->Caption()) : It->Caption());
+    if (It->ShortCut()) box.Width += width(ShortCutToText(It->ShortCut())) + mt.ShortcutGap;
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return box;
+  });
   Menu.RightDownAtPopup = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
   Menu.LeftDownAtPopup = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
 }
