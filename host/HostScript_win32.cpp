@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/Host_win32.h"
+#include "host/Png.h"
 #include "host/Script.h"
 #include "host/StateView.h"
 #include "platform/Strings.h"
@@ -600,6 +601,47 @@ struct TRunner {
     if (c == "choose") {
       if (!Arg(L, 1, a)) return false;
       Host.Dispatch(I, hcMenuChosen, 0, static_cast<TPlugPtr>(a));
+      return true;
+    }
+    if (c == "screen") {
+      // What the screen shows of the editor's window, as a person sees it.
+      if (!Need(L, 2)) return false;
+      if (!ed || !IsWindowVisible(ed)) return Fail("the editor is not shown");
+      Host.Pump(0);
+      RECT r{};
+      GetClientRect(ed, &r);
+      POINT o{0, 0};
+      ClientToScreen(ed, &o);
+      const int w = r.right, h = r.bottom;
+      if (w <= 0 || h <= 0) return Fail("the editor has no size");
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = w;
+      bi.bmiHeader.biHeight = h;  // bottom-up
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 24;
+      void* bits = nullptr;
+      HDC screen = GetDC(nullptr);
+      HDC mem = CreateCompatibleDC(screen);
+      HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+      std::vector<uint8_t> packed;
+      if (bmp && bits) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(mem, 0, 0, w, h, screen, o.x, o.y, SRCCOPY);
+        GdiFlush();
+        const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+        packed.resize(size_t(w) * 3 * h);
+        for (int y = 0; y < h; ++y)
+          std::memcpy(packed.data() + size_t(y) * 3 * w, static_cast<uint8_t*>(bits) + y * stride, size_t(w) * 3);
+        SelectObject(mem, old);
+      }
+      if (bmp) DeleteObject(bmp);
+      DeleteDC(mem);
+      ReleaseDC(nullptr, screen);
+      if (packed.empty()) return Fail("the screen could not be read");
+      std::vector<uint8_t> png = EncodePngFromBottomUpBGR(packed.data(), w, h);
+      if (!WriteFileAtomic(Wide(L.Args[1]), png, Error)) return false;
+      Print("screen " + std::to_string(w) + " x " + std::to_string(h) + " -> " + L.Args[1]);
       return true;
     }
     if (c == "expect-picture") {
