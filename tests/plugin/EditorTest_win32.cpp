@@ -279,6 +279,14 @@ TEST(EditorGallery, EditorAt100150And200Percent) {
     form->SetMemoText(u"Session notes\r\rVerse two: slower, let the pads breathe. Bridge at bar 33 \u2014 try the "
                       u"Rhodes an octave up.\r\rMix: kick too loud under the bass; vocal delay 3/16.");
     Pump();
+    // Every font grows with the form (the selector's number and the toggle's glyph too).
+    const float fonts[] = {form->InfoEdit->QuickFont()->Height(), form->SelBar->QuickFont()->Height(),
+                           form->SelBar->Knob()->QuickFont()->Height(), form->EnableBtn->QuickFont()->Height()};
+    static float base[4];
+    for (int k = 0; k < 4; ++k) {
+      if (percent == 100) base[k] = fonts[k];
+      EXPECT_FLOAT_EQ(fonts[k], base[k] * percent / 100) << "font " << k << " at " << percent << " %";
+    }
     // The knob of the real selector: floor(29 x scale) long.
     ASSERT_NE(form->SelBar->Knob(), nullptr);
     EXPECT_EQ(form->SelBar->Knob()->Width(), 29 * percent / 100) << percent << " %";
