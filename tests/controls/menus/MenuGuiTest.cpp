@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "controls/menus/QuickPopup.h"
 
 namespace rz {
@@ -116,6 +118,48 @@ TEST(MenuGui, HostKeysSteerTheOpenMenu) {
   m.Popup(20, 20);
   KillTimer(nullptr, t);
   EXPECT_EQ(c.Names, std::vector<std::u16string>{u"Two"});
+}
+
+// Random real keys and mouse messages against an open tree, then enough Escapes to close the
+// deepest possible stack: every loop ends, nothing chosen was unselectable, no window stays.
+TEST(MenuGui, RandomMessagesEndTheLoopAndLeaveNoWindow) {
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<int> pick(0, 9), x(0, 400), y(0, 300);
+  for (int round = 0; round < 40; ++round) {
+    TQuickPopupMenu m(nullptr);
+    Clicks c;
+    for (int i = 0; i < 6; ++i) {
+      AddItem(m, i == 2 ? u"-" : i == 3 ? u"-Label" : u"Item", c);
+      TMenuItem* it = m.Items()->Items(i);
+      if (pick(rng) == 0) it->SetEnabled(false);
+      if (i == 1 || i == 4) {
+        for (int k = 0; k < 3; ++k) {
+          auto* s = new TQuickMenuItem(&m);
+          s->SetCaption(u"Sub");
+          s->OnClick = TNotifyEvent(&c, &Clicks::Click);
+          it->Add(s);
+        }
+      }
+    }
+    DWORD me = GetCurrentThreadId();
+    static const WPARAM keys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_HOME, VK_END, VK_PRIOR, VK_NEXT, 'I', 'S'};
+    for (int s = 0; s < 40; ++s) {
+      LPARAM at = MAKELPARAM(x(rng), y(rng));
+      switch (pick(rng) % 5) {
+        case 0: case 1: PostThreadMessageW(me, WM_KEYDOWN, keys[pick(rng)], 0); break;
+        case 2: PostThreadMessageW(me, WM_MOUSEMOVE, 0, at); break;
+        case 3: PostThreadMessageW(me, pick(rng) < 8 ? WM_RBUTTONUP : WM_LBUTTONDOWN, 0, at); break;
+        default: PostThreadMessageW(me, WM_MOUSEWHEEL, MAKEWPARAM(0, pick(rng) < 5 ? 120 : -120), at); break;
+      }
+    }
+    for (int e = 0; e < 6; ++e) PostThreadMessageW(me, WM_KEYDOWN, VK_ESCAPE, 0);
+    m.Popup(20, 20);
+    EXPECT_FALSE(m.Model().Running());
+    EXPECT_FALSE(MenuWindowLeft()) << "round " << round;
+    for (const std::u16string& n : c.Names) EXPECT_TRUE(n == u"Item" || n == u"Sub");
+    Pump();
+  }
+  EXPECT_EQ(ActiveQuickMenu(), nullptr);
 }
 
 }  // namespace
