@@ -771,12 +771,13 @@ TPlugPtr THost::Dispatch(THostInstance* I, int32_t ID, TPlugPtr Index, TPlugPtr 
       }
       return 0;
     case hcMenuEntry: {
-      if (!I || Index != 0 || Value < 0 || Value > 3) return 0;
-      static const char* const labels[] = {"First page", "Last page", "Automation active", "Learn controller (none)"};
+      if (!I || Index != 0 || Value < 0 || Value > 4) return 0;
+      static const char* const labels[] = {"First page", "Last page", "Automation active", "Previous page",
+                                           "Next page"};
       int n = static_cast<int>(Value);
       I->MenuLabels[n] = labels[n];
       I->MenuEntries[n].Name = I->MenuLabels[n].c_str();
-      I->MenuEntries[n].Flags = n == 2 ? (I->AutomationOn ? pmeChecked : 0) : n == 3 ? pmeDisabled : 0;
+      I->MenuEntries[n].Flags = n == 2 && I->AutomationOn ? pmeChecked : 0;
       return reinterpret_cast<TPlugPtr>(&I->MenuEntries[n]);
     }
     case hcMenuChosen:
@@ -792,13 +793,19 @@ void THost::ChooseHostEntry(THostInstance* I, int Entry) {
     case 0: Param(I, 1, hpStore | hpShow); break;
     case 1: Param(I, 100, hpStore | hpShow); break;
     case 2: I->AutomationOn = !I->AutomationOn; break;
+    case 3:
+    case 4: {
+      int32_t page = Param(I, 0, hpRead);
+      Param(I, (page - 1 + (Entry == 4 ? 1 : 99)) % 100 + 1, hpStore | hpShow);
+      break;
+    }
     default: break;
   }
 }
 
 void THost::ParamChanged(THostInstance* I, int32_t Index, int32_t Value) {
   I = Live(I);
-  if (!I || Index != 0) return;
+  if (!I || Index != 0 || !I->AutomationOn) return;
   ++I->ParamChanges;
   I->LastParamChanged = Value;
   if (I->Window && I->PageEdit) {
@@ -1005,7 +1012,7 @@ LRESULT THost::PlugMessage(THostInstance* I, HWND W, UINT M, WPARAM WP, LPARAM L
       // The parameter menu: the host's own entries, as it also offers them to the plug-in.
       HMENU m = reinterpret_cast<HMENU>(WP);
       while (GetMenuItemCount(m) > 0) DeleteMenu(m, 0, MF_BYPOSITION);
-      for (int n = 0; n < 4; ++n) {
+      for (int n = 0; n < 5; ++n) {
         auto* e = reinterpret_cast<TPlugMenuEntry*>(Dispatch(I, hcMenuEntry, 0, n));
         if (!e) break;
         UINT flags = MF_STRING | (e->Flags & pmeChecked ? MF_CHECKED : 0) | (e->Flags & pmeDisabled ? MF_GRAYED : 0);
@@ -1015,7 +1022,7 @@ LRESULT THost::PlugMessage(THostInstance* I, HWND W, UINT M, WPARAM WP, LPARAM L
     }
     case WM_COMMAND: {
       UINT id = LOWORD(WP);
-      if (id >= idHostEntry && id < idHostEntry + 4) {
+      if (id >= idHostEntry && id < idHostEntry + 5) {
         ChooseHostEntry(I, static_cast<int>(id - idHostEntry));
       } else if (id == idPrev || id == idNext) {
         int32_t page = Param(I, 0, hpRead);

@@ -52,9 +52,11 @@ struct THostInstance {
   std::u16string Progress;
   int ParamChanges = 0;
   int32_t LastParamChanged = 0;
-  bool AutomationOn = true;  // the host's own menu entry for the parameter
-  std::string MenuLabels[4];
-  TPlugMenuEntry MenuEntries[4]{};
+  // The host's own menu entry for the parameter: while off, the host does not record the
+  // parameter changes the editor reports.
+  bool AutomationOn = true;
+  std::string MenuLabels[5];
+  TPlugMenuEntry MenuEntries[5]{};
 };
 
 struct THostStats {
