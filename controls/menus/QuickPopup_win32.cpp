@@ -46,6 +46,13 @@ void PaintWindow(HWND Wnd, HDC Dc) {
   const int32_t b = w.Prop.M.Border;
   RECT in{b, b, all.right - b, all.bottom - b};
   Fill(Dc, in, c.Background);
+  // The lines between columns: each gap is filled with the frame colour.
+  for (size_t k = 1; k < w.L.Columns.size(); ++k) {
+    const TMenuColumn& p = w.L.Columns[k - 1];
+    const TMenuColumn& q = w.L.Columns[k];
+    RECT g{p.Left + p.Width + w.Prop.M.PadRight - w.ScrollX, b, q.Left - w.Prop.M.PadLeft - w.ScrollX, all.bottom - b};
+    if (g.right > g.left) Fill(Dc, g, c.Frame);
+  }
   SetBkMode(Dc, TRANSPARENT);
   HFONT font = CreateFontW(-static_cast<int>(w.Prop.M.ItemFontH + 0.5f), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
                            0, 0, 0, 0, L"Tahoma");
