@@ -2,32 +2,10 @@
 // of the process is counted here.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "CountingAlloc.h"
 #include "graphics/DIBmp.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// The replacements pair malloc with free themselves; GCC cannot see that through inlining.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace rz;
 
@@ -56,9 +34,9 @@ void PaintFrame(TDIB& target, int frame) {
 TEST(DIBPool, SteadyStatePaintingAllocatesNothing) {
   TDIB target(200, 120, 32);
   for (int i = 0; i < 20; ++i) PaintFrame(target, i);  // the pool grows to its working set
-  long before = gAllocations.load();
+  long before = test::AllocationCount();
   for (int i = 0; i < 500; ++i) PaintFrame(target, i);
-  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(test::AllocationCount() - before, 0);
 }
 
 TEST(DIBPool, MemoryImagesAreReleasedAndRemade) {

@@ -6,12 +6,10 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 
+#include "CountingAlloc.h"
 #include "classlib/Forms.h"
 #include "classlib/Streaming.h"
 #include "controls/buttons/MyTransBtn.h"
@@ -20,34 +18,6 @@
 #include "controls/framework/QuickTimers.h"
 #include "graphics/QuickFont.h"
 #include "platform/Strings.h"
-
-namespace {
-std::atomic<long> gSurfaces{0};
-}
-
-// Every new surface image is one allocation of the shared image record.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(std::size_t n) {
-  if (n == sizeof(rz::TDIBSharedImage)) ++gSurfaces;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-// The renderer allocates with nothrow new: it must reach the same malloc as its delete's free.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace rz;
 
@@ -397,12 +367,12 @@ TEST_F(BtnFixture, SteadyHoverAndFXAllocateNoSurface) {
     Clock.Tick(16);
     PaintControlTo(btn, target, 0, 0);
   }
-  const long before = gSurfaces.load();
+  const long before = test::SurfaceAllocationCount();
   for (int i = 0; i < 500; ++i) {
     Clock.Tick(16);
     PaintControlTo(btn, target, 0, 0);
   }
-  EXPECT_EQ(gSurfaces.load() - before, 0);
+  EXPECT_EQ(test::SurfaceAllocationCount() - before, 0);
   EXPECT_GT(Clock.Count(), 0);
   Send(WM_MOUSEMOVE, 250, 150);
   RunClock(200);

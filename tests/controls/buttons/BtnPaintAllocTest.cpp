@@ -4,41 +4,9 @@
 // the shared image record, which is what is counted.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "CountingAlloc.h"
 #include "tests/controls/buttons/BtnPaintUtil.h"
-
-namespace {
-std::atomic<long> gSurfaceAllocations{0};
-std::atomic<long> gAllocations{0};
-}
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (n == sizeof(rz::TDIBSharedImage)) ++gSurfaceAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-// The renderer allocates with nothrow new: it must reach the same malloc as its delete's free.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return operator new(n, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace rz;
 using namespace rz::test;
@@ -74,9 +42,9 @@ TEST(BtnPaintAlloc, SteadyStateAnimationAllocatesNothing) {
     PaintButton(target, L, target.ClientRect());
   };
   for (int i = 0; i < 30; ++i) frame(i);  // renderer, pool and glyph cache reach their working set
-  const long before = gSurfaceAllocations.load(), all = gAllocations.load();
+  const long before = SurfaceAllocationCount(), all = AllocationCount();
   for (int i = 0; i < 500; ++i) frame(i);
-  EXPECT_EQ(gSurfaceAllocations.load() - before, 0);
+  EXPECT_EQ(SurfaceAllocationCount() - before, 0);
   // Small bookkeeping of the text layout and the stroker is not the button's; shown for the record.
-  RecordProperty("small_allocations_per_frame", std::to_string((gAllocations.load() - all) / 500));
+  RecordProperty("small_allocations_per_frame", std::to_string((AllocationCount() - all) / 500));
 }
