@@ -144,6 +144,41 @@ void HPass2x4(const uint8_t* src, int32_t* out, const TTaps& t, int32_t n) {
   }
 }
 
+#ifdef RZ_SSE2
+// The 7-bit weight of pixel I's right tap (0 with one tap), as the two-tap kernels use it.
+int32_t RightWeight7(const TTaps& T, int32_t I) {
+  if (T.Count[size_t(I)] != 2) return 0;
+  return std::clamp((T.Weight[size_t(T.Offset[size_t(I)]) + 1] + 64) >> 7, 0, 128);
+}
+
+// What both two-tap kernels work from: the source columns the horizontal taps reach, and per
+// destination pixel its first tap (in channels from Col0) and its right weight.
+struct TTwoTapPlan {
+  int32_t Col0 = 0, Cols = 0;
+  std::vector<int32_t> Index;
+  std::vector<int16_t> Right;
+};
+
+TTwoTapPlan PlanTwoTaps(const TTaps& tx, int32_t dw) {
+  TTwoTapPlan p;
+  int32_t cx0 = tx.Start[0], cx1 = tx.Start[0];
+  for (int32_t x = 0; x < dw; ++x) {
+    cx0 = std::min(cx0, tx.Start[size_t(x)]);
+    cx1 = std::max(cx1, tx.Start[size_t(x)] + tx.Count[size_t(x)]);
+  }
+  p.Col0 = cx0;
+  p.Cols = cx1 - cx0;
+  p.Index.resize(static_cast<size_t>(dw));
+  p.Right.resize(static_cast<size_t>(dw));
+  for (int32_t x = 0; x < dw; ++x) {
+    p.Right[size_t(x)] = int16_t(RightWeight7(tx, x));
+    p.Index[size_t(x)] = (tx.Start[size_t(x)] - cx0) * 4;
+  }
+  return p;
+}
+
+#endif
+
 #ifdef RZ_RESAMPLE_AVX2
 __attribute__((target("avx2"))) inline __m256i Load2x128(const uint16_t* lo, const uint16_t* hi) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
@@ -154,12 +189,10 @@ __attribute__((target("avx2"))) inline __m256i Load2x128(const uint16_t* lo, con
 __attribute__((target("avx2"))) void Bilinear32Avx2(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx,
                                                     const TTaps& ty) {
   int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
-  int32_t cx0 = tx.Start[0], cx1 = tx.Start[0];
-  for (int32_t x = 0; x < dw; ++x) {
-    cx0 = std::min(cx0, tx.Start[size_t(x)]);
-    cx1 = std::max(cx1, tx.Start[size_t(x)] + tx.Count[size_t(x)]);
-  }
-  int32_t cols = cx1 - cx0;
+  const TTwoTapPlan plan = PlanTwoTaps(tx, dw);
+  const int32_t cx0 = plan.Col0, cols = plan.Cols;
+  const std::vector<int32_t>& ix = plan.Index;
+  const std::vector<int16_t>& w1x = plan.Right;
   // One spare pixel (and SIMD slack) so that a single-tap pixel may read its right neighbour.
   std::vector<uint16_t> v(size_t(cols + 12) * 4, 0);
   // Per group of four destination pixels: the weights of pixels 0 and 2 (low and high half),
@@ -168,13 +201,6 @@ __attribute__((target("avx2"))) void Bilinear32Avx2(const TDIB& src, TDIB& dst, 
     int16_t a[16], b[16];
   };
   std::vector<TW4> w4(static_cast<size_t>(dw / 4 + 1));
-  std::vector<int32_t> ix(static_cast<size_t>(dw));
-  std::vector<int16_t> w1x(static_cast<size_t>(dw));
-  for (int32_t x = 0; x < dw; ++x) {
-    int32_t w1 = tx.Count[size_t(x)] == 2 ? (tx.Weight[size_t(tx.Offset[size_t(x)]) + 1] + 64) >> 7 : 0;
-    w1x[size_t(x)] = int16_t(std::clamp(w1, 0, 128));
-    ix[size_t(x)] = (tx.Start[size_t(x)] - cx0) * 4;
-  }
   for (int32_t g = 0; g + 4 <= dw; g += 4) {
     TW4& w = w4[size_t(g / 4)];
     const int order[4] = {0, 2, 1, 3};  // a: pixels 0, 2; b: pixels 1, 3
@@ -189,7 +215,7 @@ __attribute__((target("avx2"))) void Bilinear32Avx2(const TDIB& src, TDIB& dst, 
   for (int32_t y = 0; y < dh; ++y) {
     int32_t s0 = ty.Start[size_t(y)];
     int32_t two = ty.Count[size_t(y)] == 2;
-    int32_t w1 = two ? std::clamp((ty.Weight[size_t(ty.Offset[size_t(y)]) + 1] + 64) >> 7, 0, 128) : 0;
+    int32_t w1 = RightWeight7(ty, y);
     const uint8_t* r0 = src.PixelAddr(cx0, s0);
     const uint8_t* r1 = two ? src.PixelAddr(cx0, s0 + 1) : r0;
     __m256i a0 = _mm256_set1_epi16(int16_t(128 - w1)), a1 = _mm256_set1_epi16(int16_t(w1));
@@ -235,30 +261,24 @@ __attribute__((target("avx2"))) void Bilinear32Avx2(const TDIB& src, TDIB& dst, 
 // the columns the row needs, then two taps per destination pixel, two pixels per step.
 void Bilinear32(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx, const TTaps& ty) {
   int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
-  int32_t cx0 = tx.Start[0], cx1 = tx.Start[0];
-  for (int32_t x = 0; x < dw; ++x) {
-    cx0 = std::min(cx0, tx.Start[size_t(x)]);
-    cx1 = std::max(cx1, tx.Start[size_t(x)] + tx.Count[size_t(x)]);
-  }
-  int32_t cols = cx1 - cx0;
+  const TTwoTapPlan plan = PlanTwoTaps(tx, dw);
+  const int32_t cx0 = plan.Col0, cols = plan.Cols;
+  const std::vector<int32_t>& ix = plan.Index;
   // One spare pixel (and SIMD slack) so that a single-tap pixel may read its right neighbour.
   std::vector<uint16_t> v(size_t(cols + 8) * 4, 0);
   struct alignas(16) TW {
     int16_t w[8];
   };
   std::vector<TW> wx(static_cast<size_t>(dw));
-  std::vector<int32_t> ix(static_cast<size_t>(dw));
   for (int32_t x = 0; x < dw; ++x) {
-    int32_t w1 = tx.Count[size_t(x)] == 2 ? (tx.Weight[size_t(tx.Offset[size_t(x)]) + 1] + 64) >> 7 : 0;
-    w1 = std::clamp(w1, 0, 128);
-    for (int k = 0; k < 4; ++k) wx[size_t(x)].w[k] = int16_t(128 - w1), wx[size_t(x)].w[k + 4] = int16_t(w1);
-    ix[size_t(x)] = (tx.Start[size_t(x)] - cx0) * 4;
+    const int16_t w1 = plan.Right[size_t(x)];
+    for (int k = 0; k < 4; ++k) wx[size_t(x)].w[k] = int16_t(128 - w1), wx[size_t(x)].w[k + 4] = w1;
   }
   const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(64);
   for (int32_t y = 0; y < dh; ++y) {
     int32_t s0 = ty.Start[size_t(y)];
     int32_t two = ty.Count[size_t(y)] == 2;
-    int32_t w1 = two ? std::clamp((ty.Weight[size_t(ty.Offset[size_t(y)]) + 1] + 64) >> 7, 0, 128) : 0;
+    int32_t w1 = RightWeight7(ty, y);
     const uint8_t* r0 = src.PixelAddr(cx0, s0);
     const uint8_t* r1 = two ? src.PixelAddr(cx0, s0 + 1) : r0;
     __m128i a0 = _mm_set1_epi16(int16_t(128 - w1)), a1 = _mm_set1_epi16(int16_t(w1));
