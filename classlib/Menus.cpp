@@ -368,6 +368,8 @@ TMenuItem* TMenu::FindItem(uint16_t Command) const {
 RZ_IMPLEMENT_CLASS(TPopupMenu, TMenu) {
   B.Prop("AutoPopup", &TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup).Default(1);
   B.Enum("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, {"paLeft", "paRight", "paCenter"}).Default(0);
+  B.Enum("TrackButton", &TPopupMenu::TrackButton, &TPopupMenu::SetTrackButton, {"tbRightButton", "tbLeftButton"})
+      .Default(0);
   B.Event("OnPopup", &TPopupMenu::OnPopup);
 }
 

@@ -149,6 +149,9 @@ class TMenu : public TComponent {
 };
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
+// The mouse button that chooses items: the left only, or either (the right, as the platform
+// names it).
+enum TTrackButton { tbRightButton, tbLeftButton };
 
 class TPopupMenu : public TMenu {
   RZ_DECLARE_CLASS(TPopupMenu)
@@ -162,6 +165,8 @@ class TPopupMenu : public TMenu {
   void SetAutoPopup(bool V) { FAutoPopup = V; }
   TPopupAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TPopupAlignment V) { FAlignment = V; }
+  TTrackButton TrackButton() const { return FTrackButton; }
+  void SetTrackButton(TTrackButton V) { FTrackButton = V; }
   // Shows the menu at a screen point. This model only fires OnPopup; the toolkit's menus
   // override it with their own windows.
   virtual void Popup(int X, int Y);
@@ -176,6 +181,7 @@ class TPopupMenu : public TMenu {
   TComponent* FPopupComponent = nullptr;
   bool FAutoPopup = true;
   TPopupAlignment FAlignment = paLeft;
+  TTrackButton FTrackButton = tbRightButton;
 };
 
 }  // namespace rz

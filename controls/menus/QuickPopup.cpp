@@ -29,8 +29,15 @@ RZ_IMPLEMENT_CLASS(TQuickPopupMenu, TPopupMenu) {
          "poClickAnyOutside", "poEatClicks"})
       .Default(poDefaultOptions);
   B.Prop("ColumnWidth", &TQuickPopupMenu::ColumnWidth, &TQuickPopupMenu::SetColumnWidth).Default(0);
+  B.Event("OnOpenWindow", &TQuickPopupMenu::OnOpenWindow);
+  B.Event("OnCloseWindow", &TQuickPopupMenu::OnCloseWindow);
   B.Event("OnCloseMenu", &TQuickPopupMenu::OnCloseMenu);
+  B.Event("OnSelectItem", &TQuickPopupMenu::OnSelectItem);
 }
+
+int TQuickMenuWindow::Level() const { return FMenu->Model().Window(FIndex).Level; }
+const TMenuItem* TQuickMenuWindow::RootItem() const { return FMenu->Model().Window(FIndex).Root; }
+TQuickMenuProp& TQuickMenuWindow::Props() { return FMenu->Model().Window(FIndex).Prop; }
 
 TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
     : TPopupMenu(AOwner), FModel(
@@ -41,6 +48,26 @@ TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
           },
           {}) {
   FModel.OnCommand = [this](const TMenuItem* I) { FPending.push_back(I->Command()); };
+  FModel.OnOpenWindow = [this](size_t Index) {
+    while (FWindows.size() > Index) {
+      delete FWindows.back();
+      FWindows.pop_back();
+    }
+    FWindows.push_back(new TQuickMenuWindow(this, Index));
+    if (OnOpenWindow) OnOpenWindow(this, FWindows.back());
+  };
+  FModel.OnCloseWindow = [this](size_t Index) {
+    if (Index < FWindows.size() && OnCloseWindow) OnCloseWindow(this, FWindows[Index]);
+  };
+  FModel.OnWindowClosed = [this](size_t Index) {
+    while (FWindows.size() > Index) {
+      delete FWindows.back();
+      FWindows.pop_back();
+    }
+  };
+  FModel.OnSelectItem = [this](const TMenuItem* I) {
+    if (OnSelectItem) OnSelectItem(this, const_cast<TMenuItem*>(I));
+  };
 #ifdef _WIN32
   // The real windows, unless a test put its own presenter in first.
   static bool installed = [] {
@@ -51,7 +78,14 @@ TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
 #endif
 }
 
-TQuickPopupMenu::~TQuickPopupMenu() { FModel.Close(); }
+TQuickPopupMenu::~TQuickPopupMenu() {
+  // Closing fires no events into a half-destroyed menu.
+  OnOpenWindow = nullptr;
+  OnCloseWindow = nullptr;
+  OnSelectItem = nullptr;
+  FModel.Close();
+  for (TQuickMenuWindow* w : FWindows) delete w;
+}
 
 void TQuickPopupMenu::RunPendingCommands() {
   std::vector<uint16_t> run;
@@ -69,6 +103,7 @@ void TQuickPopupMenu::Popup(int X, int Y) {
   if (FModel.Running()) return;
   DoPopup(this);
   FModel.Shared = SharedMenuProp();
+  FModel.LeftButtonOnly = TrackButton() == tbLeftButton;
   if (gPrepare) gPrepare(*this, X, Y);
   if (!FModel.Open(Items(), {X, Y}, RightDownAtPopup, LeftDownAtPopup)) return;
   if (gPresenter) gPresenter(*this);

@@ -29,6 +29,28 @@ void InstallQuickMenuWindows();
 // The look every top-level menu window copies.
 TQuickMenuProp& SharedMenuProp();
 
+// One open window of a menu as the menu's events see it: its level, the item whose children it
+// shows and its own look, which an OnOpenWindow handler may change before the window is laid
+// out. Lives from its OnOpenWindow to just after its OnCloseWindow.
+class TQuickMenuWindow : public TObject {
+ public:
+  TQuickMenuWindow(TQuickPopupMenu* AMenu, size_t AIndex) : FMenu(AMenu), FIndex(AIndex) {}
+  TQuickPopupMenu* Menu() const { return FMenu; }
+  size_t Index() const { return FIndex; }  // 0 for the top window
+  int Level() const;
+  const TMenuItem* RootItem() const;
+  TQuickMenuProp& Props();
+  // The window layer's own object for this level, when it keeps one.
+  TObject* Form = nullptr;
+
+ private:
+  TQuickPopupMenu* FMenu;
+  size_t FIndex;
+};
+
+using TOnOpenWindow = TMethodEvent<void(TObject* Sender, TQuickMenuWindow* Window)>;
+using TOnSelectItem = TMethodEvent<void(TObject* Sender, TMenuItem* Item)>;
+
 class TQuickPopupMenu : public TPopupMenu {
   RZ_DECLARE_CLASS(TQuickPopupMenu)
  public:
@@ -48,11 +70,16 @@ class TQuickPopupMenu : public TPopupMenu {
   bool RightDownAtPopup = false, LeftDownAtPopup = false;
   // Runs the clicks of the chosen items queued so far.
   void RunPendingCommands();
+  // The open windows, top first (the same order as the model's).
+  const std::vector<TQuickMenuWindow*>& Windows() const { return FWindows; }
+  TOnOpenWindow OnOpenWindow, OnCloseWindow;
   TNotifyEvent OnCloseMenu;
+  TOnSelectItem OnSelectItem;  // nullptr when the menu closes
 
  private:
   TQuickMenuModel FModel;
   std::vector<uint16_t> FPending;
+  std::vector<TQuickMenuWindow*> FWindows;
 };
 
 }  // namespace rz

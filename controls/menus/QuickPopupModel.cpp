@@ -403,10 +403,25 @@ bool TQuickMenuModel::Open(const TMenuItem* Root, TPoint At, bool RightDown, boo
 
 bool TQuickMenuModel::OpenWindow(const TMenuItem* Root, int Level, TPoint At, int32_t ParentWin,
                                  int32_t ParentItem) {
-  TMenuWindowModel w;
-  w.Root = Root;
-  w.Level = Level;
-  w.Prop = ParentWin >= 0 ? FWin[static_cast<size_t>(ParentWin)].Prop : Shared;
+  // Nothing to show: no window, and no open event that would lack its close.
+  bool shows = false;
+  for (int i = 0; i < Root->Count() && !shows; ++i) {
+    const TMenuItem* it = Root->Items(i);
+    shows = it->Visible() && !((MenuItemFlags(it) & qmfHideIfChild) && Level >= 1);
+  }
+  if (!shows) return false;
+  {
+    TMenuWindowModel nw;
+    nw.Root = Root;
+    nw.Level = Level;
+    nw.Prop = ParentWin >= 0 ? FWin[static_cast<size_t>(ParentWin)].Prop : Shared;
+    FWin.push_back(std::move(nw));
+  }
+  const size_t index = FWin.size() - 1;
+  // The window exists with its copied look; a handler may change the look before layout.
+  if (OnOpenWindow) OnOpenWindow(index);
+  if (FWin.size() != index + 1 || FWin.back().Root != Root) return false;  // the handler closed it
+  TMenuWindowModel& w = FWin.back();
   TMenuLayoutParams p;
   p.Avail = Avail;
   p.Options = Options;
@@ -414,9 +429,6 @@ bool TQuickMenuModel::OpenWindow(const TMenuItem* Root, int Level, TPoint At, in
   p.Level = Level;
   p.ScrollBarH = std::max(1, RoundI(17 * w.Prop.M.Scale) | 1);
   w.L = LayoutMenuWindow(Root, w.Prop, p, FMeasure);
-  bool any = false;
-  for (const TMenuItemInfo& i : w.L.Items) any = any || i.Visible;
-  if (!any) return false;
   if (ParentWin < 0) {
     w.Bounds = PlaceTopWindow(At.X, At.Y, w.L.Width, w.L.Height, Alignment, HAlign, Avail);
   } else {
@@ -427,7 +439,6 @@ bool TQuickMenuModel::OpenWindow(const TMenuItem* Root, int Level, TPoint At, in
   }
   w.Opening = FancyAnimations > 2 ? 1.0f : 0.0f;
   w.Opacity.SetTarget(w.Prop.Opacity, false);
-  FWin.push_back(std::move(w));
   if (OnWindowOpened) OnWindowOpened(FWin.size() - 1);
   RecomputeOpacities();
   // Initial selection: the default item, else the checked one of an all-radio menu.
@@ -529,6 +540,13 @@ void TQuickMenuModel::OpenSubmenu(size_t Win, int32_t Item) {
 
 void TQuickMenuModel::CloseWindow(size_t Index) {
   if (Index >= FWin.size()) return;
+  // The window named first, then the deeper ones deepest first; each hears once.
+  if (OnCloseWindow) {
+    const size_t n = FWin.size();
+    OnCloseWindow(Index);
+    for (size_t k = n; k-- > Index + 1;)
+      if (k < FWin.size()) OnCloseWindow(k);
+  }
   while (FWin.size() > Index) {
     size_t k = FWin.size() - 1;
     if (OnWindowClosed) OnWindowClosed(k);
@@ -663,7 +681,8 @@ TMenuOutcome TQuickMenuModel::Release(TMenuButton B, TPoint P, bool Double) {
   size_t win;
   int32_t item;
   if (HitTest(P, win, item)) {
-    if (item >= 0 && !(FWin[win].L.Items[static_cast<size_t>(item)].Flags & qmfNoClick))
+    if (item >= 0 && !(FWin[win].L.Items[static_cast<size_t>(item)].Flags & qmfNoClick) &&
+        !(B == TMenuButton::Right && LeftButtonOnly))
       o = ActivateItem(win, item, (B == TMenuButton::Left ? afLeftUp : afRightUp) | (Double ? afDoubleClick : 0));
     return o;
   }

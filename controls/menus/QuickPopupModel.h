@@ -228,8 +228,15 @@ class TQuickMenuModel {
   int32_t AnimInterval = 16;
   TRect Avail{0, 0, 1024, 768};
   TQuickMenuProp Shared;
+  // A right-button release chooses nothing (the menu's TrackButton is the left button).
+  bool LeftButtonOnly = false;
+  // TQuickPopupMenu holds OnCommand, OnOpenWindow, OnCloseWindow, OnWindowClosed and
+  // OnSelectItem; OnWindowOpened is free for the window layer.
   std::function<void(const TMenuItem*)> OnCommand;    // a chosen item's click
   std::function<void(size_t)> OnWindowOpened, OnWindowClosed;
+  // The menu's own events: a window was made with its copied look and is not laid out yet
+  // (a handler may change Window(Index).Prop); a window is about to close.
+  std::function<void(size_t)> OnOpenWindow, OnCloseWindow;
   std::function<void(const TMenuItem*)> OnSelectItem;  // nullptr when the menu closes
 
   // Opens the top window at the screen point. False when nothing is visible.

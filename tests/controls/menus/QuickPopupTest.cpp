@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "controls/menus/QuickPopup.h"
 
@@ -106,6 +107,129 @@ TEST_F(QuickPopupTest, NoCloseItemRunsWhileTheMenuStaysOpen) {
   };
   m.Popup(10, 10);
   EXPECT_EQ(c.Names.size(), 2u);
+}
+
+
+// Records the window events: which level opened or closed, and what the look was at the time.
+struct WindowLog {
+  std::vector<std::string> Seen;
+  bool Recolour = false;
+  void Open(TObject* S, TQuickMenuWindow* W) {
+    EXPECT_EQ(static_cast<TQuickPopupMenu*>(S)->Windows().back(), W);
+    Seen.push_back("open " + std::to_string(W->Level()));
+    if (Recolour && W->Level() == 0) W->Props().SetColorSchemeFromButton(0x404040, 0x2080F0);
+  }
+  void Close(TObject*, TQuickMenuWindow* W) {
+    Seen.push_back("close " + std::to_string(W->Level()) + " " + StripHotkeyAscii(W->RootItem()));
+  }
+  static std::string StripHotkeyAscii(const TMenuItem* I) {
+    std::string r;
+    for (char16_t c : I->Caption()) r += static_cast<char>(c);
+    return r.empty() ? "root" : r;
+  }
+};
+
+TMenuItem* AddSub(TMenuItem* Parent, TComponent* Owner, const char16_t* Caption) {
+  auto* i = new TQuickMenuItem(Owner);
+  i->SetCaption(Caption);
+  Parent->Add(i);
+  return i;
+}
+
+TEST_F(QuickPopupTest, OpenWindowHandlerChangesTheLookBeforeLayoutAndSubmenusCopyIt) {
+  TQuickPopupMenu plain(nullptr), coloured(nullptr);
+  Clicks c;
+  for (TQuickPopupMenu* m : {&plain, &coloured}) {
+    TMenuItem* a = AddItem(*m, u"Alpha", c);
+    AddSub(a, m, u"Deep");
+    AddItem(*m, u"Beta", c);
+  }
+  WindowLog log;
+  log.Recolour = true;
+  coloured.OnOpenWindow = TOnOpenWindow(&log, &WindowLog::Open);
+  TQuickMenuWindow* seenTop = nullptr;
+  int32_t plainWidth = 0;
+  gScript = [&](TQuickPopupMenu& M) {
+    const TMenuWindowModel& top = M.Model().Windows()[0];
+    if (&M == &plain) {
+      plainWidth = top.Bounds.Width();
+      M.Model().Close();
+      return;
+    }
+    seenTop = M.Windows()[0];
+    EXPECT_EQ(top.Prop.M.PadLeft, 0) << "the button's scheme has no padding";
+    EXPECT_EQ(top.Prop.Opacity, 236);
+    EXPECT_EQ(top.Bounds.Width(), plainWidth - 4) << "laid out with the changed padding";
+    EXPECT_EQ(top.Opacity.T, 236);
+    M.Model().Key(0x28);  // Alpha
+    M.Model().Key(0x27);  // Right: its submenu
+    ASSERT_EQ(M.Windows().size(), 2u);
+    const TQuickMenuProp& topProp = M.Model().Windows()[0].Prop;  // the list grew: look again
+    EXPECT_EQ(M.Model().Windows()[1].Prop.C.Background, topProp.C.Background) << "copied from the parent";
+    EXPECT_NE(topProp.C.Background, SharedMenuProp().C.Background);
+    M.Model().Close();
+  };
+  plain.Popup(100, 100);
+  coloured.Popup(100, 100);
+  EXPECT_NE(seenTop, nullptr);
+  EXPECT_EQ(log.Seen, (std::vector<std::string>{"open 0", "open 1"}));
+  EXPECT_TRUE(coloured.Windows().empty());
+}
+
+TEST_F(QuickPopupTest, EveryWindowHearsItsCloseOnceTheNamedOneFirst) {
+  TQuickPopupMenu m(nullptr);
+  Clicks c;
+  TMenuItem* a = AddItem(m, u"A", c);
+  TMenuItem* b = AddSub(a, &m, u"B");
+  AddSub(b, &m, u"C");
+  WindowLog log;
+  m.OnOpenWindow = TOnOpenWindow(&log, &WindowLog::Open);
+  m.OnCloseWindow = TOnOpenWindow(&log, &WindowLog::Close);
+  gScript = [&](TQuickPopupMenu& M) {
+    for (uint16_t k : {0x28, 0x27, 0x27}) M.Model().Key(k);  // down, right, right: three windows
+    ASSERT_EQ(M.Windows().size(), 3u);
+    M.Model().CloseWindow(1);
+    EXPECT_EQ(M.Windows().size(), 1u);
+    M.Model().Key(0x1B);  // Escape closes the top window
+  };
+  m.Popup(50, 50);
+  EXPECT_EQ(log.Seen, (std::vector<std::string>{"open 0", "open 1", "open 2", "close 1 A", "close 2 B",
+                                                "close 0 root"}));
+}
+
+TEST_F(QuickPopupTest, InvisibleMenuFiresNoWindowEvent) {
+  TQuickPopupMenu m(nullptr);
+  Clicks c;
+  AddItem(m, u"Hidden", c)->SetVisible(false);
+  WindowLog log;
+  m.OnOpenWindow = TOnOpenWindow(&log, &WindowLog::Open);
+  m.OnCloseWindow = TOnOpenWindow(&log, &WindowLog::Close);
+  m.Popup(50, 50);
+  EXPECT_TRUE(log.Seen.empty());
+}
+
+// With the left button as the track button a right release over an item chooses nothing.
+TEST_F(QuickPopupTest, TrackButtonDecidesWhichReleaseChooses) {
+  struct Case {
+    TTrackButton Track;
+    TMenuButton Button;
+    bool Chosen;
+  } cases[] = {{tbRightButton, TMenuButton::Right, true}, {tbRightButton, TMenuButton::Left, true},
+               {tbLeftButton, TMenuButton::Right, false}, {tbLeftButton, TMenuButton::Left, true}};
+  for (const Case& k : cases) {
+    TQuickPopupMenu m(nullptr);
+    Clicks c;
+    AddItem(m, u"One", c);
+    m.SetTrackButton(k.Track);
+    gScript = [&](TQuickPopupMenu& M) {
+      TPoint p{M.Model().ItemScreenRect(0, 0).Left + 3, M.Model().ItemScreenRect(0, 0).Top + 3};
+      M.Model().MouseMove(p);
+      M.Model().Release(k.Button, p);
+      M.Model().Close();
+    };
+    m.Popup(40, 40);
+    EXPECT_EQ(c.Names.size(), k.Chosen ? 1u : 0u) << k.Track << " " << int(k.Button);
+  }
 }
 
 }  // namespace
