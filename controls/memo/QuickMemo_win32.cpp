@@ -10,6 +10,7 @@
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
 #include "controls/memo/QuickMemoMenu.h"
+#include "controls/memo/QuickMemoNumber.h"
 #include "controls/memo/QuickMemoPaint.h"
 #include "controls/menus/QuickPopup.h"
 #include "controls/memo/QuickMemoPlatform.h"
@@ -243,17 +244,7 @@ std::u16string TQuickCustomMemo::GetDisplayText(bool ForDisplay) {
     for (auto& c : s)
       if (c > 0x20) c = TQuickMemoModel::PasswordChar;
   } else if (ForDisplay && o.Contains(qmSingleLine) && o.Contains(qmNumerical)) {
-    // Mark the decimal part of a number (the process's separator is a point).
-    bool number = !s.empty();
-    int dots = 0;
-    for (size_t i = 0; i < s.size() && number; ++i) {
-      const char16_t c = s[i];
-      if (c == u'.') ++dots;
-      else if (!((c >= u'0' && c <= u'9') || ((c == u'-' || c == u'+') && i == 0) || c == u' '))
-        number = false;
-    }
-    const size_t dot = s.find(u'.');
-    if (number && dots <= 1 && dot != std::u16string::npos) s.insert(dot, 1, fontcache::kDecimalPart);
+    MarkMemoNumber(s);  // the process's decimal separator is a point
   }
   if (ForDisplay && OnGetDisplayText) OnGetDisplayText(this, s);
   s += u'\r';

@@ -601,6 +601,21 @@ TEST(QuickMemoGui, ZoomKeepsTheCharacterAndStopsAtItsLimits) {
   EXPECT_EQ(f.memo->QuickFont()->Height(), 30.0f);
 }
 
+// A single-line numerical memo draws its number's decimal part marked; the layout text and a
+// multi-line memo's text stay as typed.
+TEST(QuickMemoGui, ASingleLineNumberIsDrawnWithItsDecimalMark) {
+  Fixture f;
+  f.memo->SetOptions({qmSingleLine, qmNumerical});
+  f.memo->SetText(u"-12.50");
+  EXPECT_EQ(f.memo->GetDisplayText(true), u"-12\uE5A0.50\r");
+  EXPECT_EQ(f.memo->GetDisplayText(false), u"-12.50\r");
+  f.memo->SetText(u"1.2.3");
+  EXPECT_EQ(f.memo->GetDisplayText(true), u"1.2.3\r");
+  f.memo->SetOptions({qmNumerical});
+  f.memo->SetText(u"12.5");
+  EXPECT_EQ(f.memo->GetDisplayText(true), u"12.5\r");
+}
+
 // The notebook's form resource names the memo by class and sets it by property names.
 TEST(QuickMemoGui, AFormResourceMakesAndSetsAMemo) {
   RegisterMemoClasses();
