@@ -225,6 +225,8 @@ class TControl : public TComponent {
   TSizeConstraints* Constraints() { return &FConstraints; }
   // Asks the parent to realign this control (no-op without parent or while it is loading).
   virtual void RequestAlign();
+  // Tells the parent that this control's bounds changed (CM_CHILDBOUNDSCHANGED).
+  void NotifyParentBounds();
   // Scales bounds, margins and an own font by M/D.
   virtual void ChangeScale(int32_t M, int32_t D);
   void ScaleBy(int32_t M, int32_t D) { ChangeScale(M, D); }

@@ -610,7 +610,13 @@ void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AH
   if (!(FControlState & (csAligning | csAnchorMoving))) UpdateAnchorRules();
   InvalidateControl(FVisible, (FControlStyle & csOpaque) != 0);
   RequestAlign();
+  NotifyParentBounds();
   if (resized && !IsLoading()) Resize();
+}
+
+void TControl::NotifyParentBounds() {
+  if (FParent && !(FParent->ControlState() & csAligning))
+    FParent->Perform(CM_CHILDBOUNDSCHANGED, reinterpret_cast<uintptr_t>(this), 0);
 }
 
 void TControl::Resize() {
@@ -1243,6 +1249,7 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (FHandle && !IsIconic(FHandle)) ApplyWindowBounds();
   if (!(FControlState & (csAligning | csAnchorMoving))) UpdateAnchorRules();
   RequestAlign();
+  NotifyParentBounds();
   if (resized) {
     Realign();
     if (!IsLoading()) Resize();

@@ -135,6 +135,7 @@ constexpr uint32_t CM_MOUSEWHEEL = CM_BASE + 67;
 constexpr uint32_t CM_INVALIDATECONTROL = CM_BASE + 80;
 constexpr uint32_t CM_PARENTBIDIMODECHANGED = CM_BASE + 81;
 constexpr uint32_t CM_CAPTURELOST = CM_BASE + 90;
+constexpr uint32_t CM_CHILDBOUNDSCHANGED = CM_BASE + 91;
 
 constexpr uint32_t CM_LAST = 0xB3FF;
 
@@ -178,6 +179,9 @@ constexpr uint32_t RZM_HOST_LAST = 0xB8FF;
 // non-zero when handled.
 // CM_CONTROLCHANGE: sent to a parent after a child joined it (LParam 1) and before a child
 // leaves it (LParam 0); WParam is the child.
+// CM_CHILDBOUNDSCHANGED: sent to a parent after a child's bounds changed by the child's own
+// SetBounds, outside the parent's alignment pass (which places its children itself); WParam is
+// the child.
 // CM_INVALIDATECONTROL: sent to a windowless control's parent to repaint it (LParam: the control).
 
 }  // namespace rz

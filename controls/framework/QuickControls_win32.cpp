@@ -336,6 +336,8 @@ void TQuickGraphicControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth
   Perform(WM_WINDOWPOSCHANGED);
   if (!g.Alive()) return;
   RequestAlign();
+  NotifyParentBounds();
+  if (!g.Alive()) return;
   if (FParent) InvalidatePaintList(FParent);
   if (FVisible) InvalidateInRoot(this);
   if (!IsLoading()) Resize();
@@ -715,6 +717,8 @@ void TQuickWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, in
   UpdateBoundsFields(ALeft, ATop, AWidth, AHeight);
   if (!(FControlState & (csAligning | csAnchorMoving))) UpdateAnchorRules();
   RequestAlign();
+  NotifyParentBounds();
+  if (!g.Alive()) return;
   if (FParent) InvalidatePaintList(FParent);
   InvalidatePaintList(this);
   if (resized) {

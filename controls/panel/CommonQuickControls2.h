@@ -107,6 +107,9 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) override;
   // After the children are aligned: with sbAutoHMax / sbAutoVMax the extents follow them.
   void AlignControls(TControl* AControl, TRect& Rect) override;
+  // With sbAutoHMax / sbAutoVMax: the extents from the children's right and bottom edges (also
+  // after a child moved or resized by itself).
+  void UpdateAutoExtents();
   virtual void FocusChanged(bool Focused);
   // The content moved by (DX, DY) pixels (both already applied to HPos and VPos).
   virtual void Scrolled(int32_t DX, int32_t DY) { (void)DX, (void)DY; }

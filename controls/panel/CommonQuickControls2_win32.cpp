@@ -379,11 +379,17 @@ void TCustomVectorPanel::ScrollChanged(int Axis) {
   if (!repaint && !opaque)
     for (auto* b : FBar)
       if (b) b->Invalidate();
+  // The children move with the content (their pixels moved already).
+  if (FScrollOptions & sbScrollChildren) MoveChildren(dx, dy, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   Scrolled(dx, dy);
 }
 
 void TCustomVectorPanel::AlignControls(TControl* AControl, TRect& Rect) {
   TExtraQuickCustomControl::AlignControls(AControl, Rect);
+  UpdateAutoExtents();
+}
+
+void TCustomVectorPanel::UpdateAutoExtents() {
   const bool h = (FScrollOptions & sbAutoHMax) != 0, v = (FScrollOptions & sbAutoVMax) != 0;
   if ((!h && !v) || IsLoading() || FInSetMax) return;
   bool any = false;
@@ -514,6 +520,12 @@ void TCustomVectorPanel::FocusTick() {
 void TCustomVectorPanel::WndProc(TMessage& Message) {
   const bool forward = (FScrollOptions & sbForwardKeys) != 0;
   switch (Message.Msg) {
+    case CM_CHILDBOUNDSCHANGED:
+      TExtraQuickCustomControl::WndProc(Message);
+      // A child moved or resized by itself: the extents follow (the bars' own moves do not
+      // count, UpdateAutoExtents leaves them out).
+      if (!IsDestroying()) UpdateAutoExtents();
+      return;
     case CM_CONTROLCHANGE:
       TExtraQuickCustomControl::WndProc(Message);
       // A child came or is leaving (it is still in the list then): the extents follow.

@@ -165,6 +165,56 @@ TEST(VectorPanelGui, AutomaticExtentsFollowTheChildren) {
   }
 }
 
+// A child moved or resized after it joined takes the extents along, windowed or not; the
+// extents then shrink back as well as grow.
+TEST(VectorPanelGui, AutomaticExtentsFollowAChildMovedLater) {
+  for (bool windowed : {true, false}) {
+    Fixture f(sbAutoHMax | sbAutoVMax | sbScrollChildren);
+    f.panel->Padding()->SetBounds(0, 0, 4, 6);
+    TControl* child = windowed ? static_cast<TControl*>(new TQuickCustomControl(f.form))
+                               : static_cast<TControl*>(new TQuickGraphicControl(f.form));
+    child->SetBounds(10, 10, 30, 30);
+    child->SetParent(f.panel);
+    Pump();
+    EXPECT_EQ(f.panel->VMax(), 40 + 6) << windowed;
+    child->SetBounds(10, 200, 30, 30);  // moved
+    EXPECT_EQ(f.panel->VMax(), 230 + 6) << windowed;
+    EXPECT_EQ(f.panel->HMax(), 40 + 4) << windowed;
+    child->SetBounds(10, 200, 300, 100);  // resized
+    EXPECT_EQ(f.panel->HMax(), 310 + 4) << windowed;
+    EXPECT_EQ(f.panel->VMax(), 300 + 6) << windowed;
+    ASSERT_NE(f.panel->Bar(TCustomVectorPanel::kV), nullptr);
+    child->SetBounds(0, 0, 30, 30);  // back inside the view: the extents shrink
+    EXPECT_EQ(f.panel->HMax(), 30 + 4) << windowed;
+    EXPECT_EQ(f.panel->VMax(), 30 + 6) << windowed;
+  }
+}
+
+// With sbScrollChildren the children move with the content, so the extents stay where they
+// are when the panel scrolls.
+TEST(VectorPanelGui, ScrollingMovesTheChildrenAndKeepsTheExtents) {
+  Fixture f(sbAutoVMax | sbScrollChildren);
+  auto* child = new TQuickCustomControl(f.form);
+  child->SetBounds(10, 200, 30, 50);
+  child->SetParent(f.panel);
+  Pump();
+  ASSERT_EQ(f.panel->VMax(), 250);
+  ASSERT_TRUE(f.panel->CanScroll(TCustomVectorPanel::kV));
+  f.panel->ScrollTo(TCustomVectorPanel::kV, 100, 0);
+  EXPECT_EQ(f.panel->VPos(), 100);
+  EXPECT_EQ(child->Top(), 100);
+  RECT wr;
+  GetWindowRect(static_cast<HWND>(child->Handle()), &wr);
+  POINT p{wr.left, wr.top};
+  ScreenToClient(static_cast<HWND>(f.panel->Handle()), &p);
+  EXPECT_EQ(p.y, 100);  // the window went along
+  child->SetBounds(10, child->Top() + 20, 30, 50);  // moved while scrolled: content bottom 270
+  EXPECT_EQ(f.panel->VMax(), 270);
+  f.panel->ScrollTo(TCustomVectorPanel::kV, 0, 0);
+  EXPECT_EQ(child->Top(), 220);
+  EXPECT_EQ(f.panel->VMax(), 270);
+}
+
 // With auto-padding the padding keeps aligned children clear of the bars that exist; left and
 // top stay as they are.
 TEST(VectorPanelGui, AutoPaddingKeepsClearOfTheBars) {
