@@ -1,6 +1,6 @@
 // Font benchmarks with their anchors in the same run:
 //   uncached glyph rasterising (outline to coverage, 62 glyphs of Open Sans) against FreeType's
-//   unhinted load and render of the same glyphs; goal: within 1.5x;
+//   unhinted load and render of the same glyphs; goal: within 0.8x;
 //   a page of cached text drawn into a 32-bit surface against memcpy of the same pixel area;
 //   goal: within 4x.
 // Prints the ratios at the end. Never fails.
@@ -132,10 +132,18 @@ int main(int argc, char** argv) {
   rz::bench::TRatioReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nratios (ours / anchor):\n");
-  for (int h : {11, 16, 32})
-    std::printf("  uncached glyphs at %2d px vs FreeType: %.2fx (goal 1.5x)\n", h,
-                rep.Ratio("BM_RasterOurs/" + std::to_string(h), "BM_RasterFreeType/" + std::to_string(h)));
-  std::printf("  cached page of text vs memcpy of the page: %.2fx (goal 4x)\n", rep.Ratio("BM_DrawCachedPage", "BM_CopyPage"));
+  // A ratio is 0 when a filter left out either side: say so rather than print 0.00x.
+  auto line = [&](const std::string& What, const std::string& A, const std::string& B, const char* Goal) {
+    const double r = rep.Ratio(A, B);
+    if (r > 0) std::printf("  %s: %.2fx (goal %s)\n", What.c_str(), r, Goal);
+    else std::printf("  %s: not measured in this run\n", What.c_str());
+  };
+  for (int h : {11, 16, 32}) {
+    char what[64];
+    std::snprintf(what, sizeof what, "uncached glyphs at %2d px vs FreeType", h);
+    line(what, "BM_RasterOurs/" + std::to_string(h), "BM_RasterFreeType/" + std::to_string(h), "0.8x");
+  }
+  line("cached page of text vs memcpy of the page", "BM_DrawCachedPage", "BM_CopyPage", "4x");
   benchmark::Shutdown();
   return 0;
 }
