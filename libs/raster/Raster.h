@@ -198,6 +198,12 @@ class TRasterizer {
   void FillMaskReference(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
                          const std::vector<TPolyline>& Figures);
 
+  // The rows (1) of a Width × Height region that the crossing search marks for redoing, for the
+  // figures' edges; Sweep takes its sorted sweep whatever the number of edge chains, the
+  // reference its pairwise pass for few chains is checked against (same rows).
+  void CrossingRows(int32_t Width, int32_t Height, const std::vector<TPolyline>& Figures, bool Sweep,
+                    std::vector<uint8_t>& Rows);
+
   struct TImpl;
 
  private:

@@ -241,39 +241,64 @@ struct TRasterizer::TImpl {
   std::vector<TChain> Chains;
   std::vector<uint32_t> ChainOrder, ChainActive;
 
+  // Up to this many chains are compared pair by pair, without the sort and the list of active
+  // chains (a glyph has some ten to thirty): the same pairs as the sweep, in the same roles.
+  static constexpr size_t kPairwiseChains = 64;
+
   // Marks Rows[y] (region rows, RH of them) for every crossing of Edges; false when none.
-  bool MarkCrossings(const std::vector<TEdge>& E, uint8_t* Rows) {
+  // Sweep takes the sorted sweep whatever the count (the reference the pairwise pass is held to).
+  bool MarkCrossings(const std::vector<TEdge>& E, uint8_t* Rows, bool Sweep = false) {
     Chains.clear();
-    for (uint32_t i = 0; i < E.size(); ++i) {
+    TChain* c = nullptr;
+    for (uint32_t i = 0, n = uint32_t(E.size()); i < n; ++i) {
       const TEdge& e = E[i];
       // Parts left of the region run down its left side; they meet each other there and add
       // only winding.
       if (e.X0 == 0.0f && e.X1 == 0.0f) continue;
       const bool up = e.Y1 < e.Y0;
       const int8_t dx = e.X1 > e.X0 ? 1 : e.X1 < e.X0 ? -1 : 0;
-      if (!Chains.empty()) {
-        TChain& c = Chains.back();
-        const TEdge& p = E[c.Last];
-        if (c.Last + 1 == i && c.Up == up && (dx == 0 || c.Dx == 0 || dx == c.Dx) && p.X1 == e.X0 && p.Y1 == e.Y0) {
-          c.Last = i;
-          if (dx) c.Dx = dx;
-          c.YLo = std::min(c.YLo, std::min(e.Y0, e.Y1)), c.YHi = std::max(c.YHi, std::max(e.Y0, e.Y1));
-          c.XLo = std::min(c.XLo, std::min(e.X0, e.X1)), c.XHi = std::max(c.XHi, std::max(e.X0, e.X1));
-          continue;
+      const float yLo = up ? e.Y1 : e.Y0, yHi = up ? e.Y0 : e.Y1;
+      const float xLo = std::min(e.X0, e.X1), xHi = std::max(e.X0, e.X1);
+      if (c && c->Last + 1 == i && c->Up == up && (dx == 0 || c->Dx == 0 || dx == c->Dx) && E[i - 1].X1 == e.X0 &&
+          E[i - 1].Y1 == e.Y0) {
+        c->Last = i;
+        if (dx) c->Dx = dx;
+        c->YLo = std::min(c->YLo, yLo), c->YHi = std::max(c->YHi, yHi);
+        c->XLo = std::min(c->XLo, xLo), c->XHi = std::max(c->XHi, xHi);
+        continue;
+      }
+      Chains.push_back({i, i, yLo, yHi, xLo, xHi, up, dx});
+      c = &Chains.back();
+    }
+    const size_t nc = Chains.size();
+    if (nc < 2) return false;
+    bool any = false;
+    size_t work = 0;
+    if (nc <= kPairwiseChains && !Sweep) {
+      // The sweep's budget cannot run out here: its work stays below nc² + nc × edges.
+      const TChain* ch = Chains.data();
+      for (size_t i = 0; i + 1 < nc; ++i) {
+        const TChain& a = ch[i];
+        for (size_t j = i + 1; j < nc; ++j) {
+          const TChain& b = ch[j];
+          // Rows overlapping, and bounds that do more than touch (see below).
+          if (!(b.YLo < a.YHi && a.YLo < b.YHi && b.XLo < a.XHi && a.XLo < b.XHi)) continue;
+          // The sweep's roles: the chain that starts higher, or was added first, leads.
+          any |= b.YLo < a.YLo ? CrossChains(E, b, a, Rows, work) : CrossChains(E, a, b, Rows, work);
         }
       }
-      Chains.push_back({i, i, std::min(e.Y0, e.Y1), std::max(e.Y0, e.Y1), std::min(e.X0, e.X1), std::max(e.X0, e.X1), up, dx});
+      return any;
     }
-    if (Chains.size() < 2) return false;
-    ChainOrder.resize(Chains.size());
+    ChainOrder.resize(nc);
     for (uint32_t i = 0; i < ChainOrder.size(); ++i) ChainOrder[i] = i;
-    std::sort(ChainOrder.begin(), ChainOrder.end(), [&](uint32_t a, uint32_t b) { return Chains[a].YLo < Chains[b].YLo; });
+    // Ties in order of addition, so the roles do not depend on the sort.
+    std::sort(ChainOrder.begin(), ChainOrder.end(), [&](uint32_t a, uint32_t b) {
+      return Chains[a].YLo < Chains[b].YLo || (Chains[a].YLo == Chains[b].YLo && a < b);
+    });
     ChainActive.clear();
-    bool any = false;
     // Tangles of many short chains (a scribble, a hostile outline) would cost the square of
     // their size: past a budget linear in the edges every row is redone instead, as their
     // overlaps mostly ask anyway.
-    size_t work = 0;
     const size_t budget = 64 * E.size() + 65536;
     for (uint32_t ci : ChainOrder) {
       const TChain& c = Chains[ci];
@@ -301,13 +326,16 @@ struct TRasterizer::TImpl {
   // The edges of two chains whose rows overlap, walked downwards together.
   bool CrossChains(const std::vector<TEdge>& E, const TChain& A, const TChain& B, uint8_t* Rows, size_t& Work) const {
     const uint32_t na = A.Last - A.First + 1, nb = B.Last - B.First + 1;
-    auto at = [&](const TChain& c, uint32_t i) -> const TEdge& { return E[c.Up ? c.Last - i : c.First + i]; };
+    // A rising chain is walked from its last edge; its edges' tops are their ends.
+    const TEdge* pa = E.data() + (A.Up ? A.Last : A.First);
+    const TEdge* pb = E.data() + (B.Up ? B.Last : B.First);
+    const ptrdiff_t sa = A.Up ? -1 : 1, sb = B.Up ? -1 : 1;
     bool any = false;
     for (uint32_t i = 0, j = 0; i < na && j < nb;) {
-      const TEdge& p = at(A, i);
-      const TEdge& q = at(B, j);
-      const float pLo = std::min(p.Y0, p.Y1), pHi = std::max(p.Y0, p.Y1);
-      const float qLo = std::min(q.Y0, q.Y1), qHi = std::max(q.Y0, q.Y1);
+      const TEdge& p = pa[sa * ptrdiff_t(i)];
+      const TEdge& q = pb[sb * ptrdiff_t(j)];
+      const float pLo = A.Up ? p.Y1 : p.Y0, pHi = A.Up ? p.Y0 : p.Y1;
+      const float qLo = B.Up ? q.Y1 : q.Y0, qHi = B.Up ? q.Y0 : q.Y1;
       if (pLo < qHi && qLo < pHi && std::max(p.X0, p.X1) >= std::min(q.X0, q.X1) &&
           std::max(q.X0, q.X1) >= std::min(p.X0, p.X1))
         any |= MarkCrossing(p, q, Rows);
@@ -1003,6 +1031,17 @@ void TRasterizer::FillMaskReference(uint8_t* Mask, int32_t Width, int32_t Height
   TImpl::TSet set{&m.Edges[0], 1.0f};
   TMaskSink sink{Mask, Stride};
   m.Sweep(&set, 1, sink);
+}
+
+void TRasterizer::CrossingRows(int32_t Width, int32_t Height, const std::vector<TPolyline>& Figures, bool Sweep,
+                               std::vector<uint8_t>& Rows) {
+  Rows.assign(size_t(std::max(0, Height)), 0);
+  if (Width <= 0 || Height <= 0) return;
+  TImpl& m = *FImpl;
+  m.SetRegion(TBox{0, 0, Width, Height});
+  m.Edges[0].clear();
+  m.AddFigures(m.Edges[0], Figures);
+  m.MarkCrossings(m.Edges[0], Rows.data(), Sweep);
 }
 
 void RasterizeMask(const TPath& Path, const TTransform& T, uint8_t* Mask, int32_t Width, int32_t Height,

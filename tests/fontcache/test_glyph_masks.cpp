@@ -1,5 +1,6 @@
 // Glyph masks: the rasteriser's mask path against its general sweep on real outlines, placed as
-// the glyph cache places them (font units flipped, quarter-pixel phases, the outline's box).
+// the glyph cache places them (font units flipped, quarter-pixel phases, the outline's box), and
+// the crossing search's pairwise pass against its sorted sweep on the same edges.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ TEST(GlyphMasks, RealOutlinesGiveTheReferencePixels) {
   int checked = 0;
   raster::TRasterizer r;
   std::vector<raster::TPolyline> lines;
-  std::vector<uint8_t> fast, ref;
+  std::vector<uint8_t> fast, ref, pairwise, sweep;
   for (const std::string& path : fonts) {
     if (!Exists(path)) continue;
     auto face = TFontFace::FromFile(path);
@@ -36,6 +37,10 @@ TEST(GlyphMasks, RealOutlinesGiveTheReferencePixels) {
           r.FillMask(fast.data(), w, ht, w, lines);
           r.FillMaskReference(ref.data(), w, ht, w, lines);
           ASSERT_EQ(fast, ref) << path << " U+" << std::hex << cp << std::dec << " at " << h << " px, phase " << phase;
+          // The crossing search's pairwise pass against its sweep (glyphs overlapping their own contours).
+          r.CrossingRows(w, ht, lines, false, pairwise);
+          r.CrossingRows(w, ht, lines, true, sweep);
+          ASSERT_EQ(pairwise, sweep) << path << " U+" << std::hex << cp << std::dec << " at " << h << " px";
         }
       ++checked;
     }

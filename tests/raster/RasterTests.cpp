@@ -223,6 +223,51 @@ TEST(RasterMask, ManyRandomGlyphLikeOutlinesGiveTheReferencePixels) {
   }
 }
 
+// The crossing search compares few chains pair by pair; the sorted sweep is its reference. Both
+// must mark the same rows, ties of chains starting on one row (integer points) included.
+TEST(RasterCrossings, PairwiseChainsMarkTheSweepsRows) {
+  unsigned seed = 41;
+  auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return double(seed >> 8) / double(1u << 24); };
+  TRasterizer r;
+  std::vector<uint8_t> pairwise, sweep;
+  int marked = 0;
+  auto expectSame = [&](const std::vector<TPolyline>& F, int W, int H, const std::string& What) {
+    r.CrossingRows(W, H, F, false, pairwise);
+    r.CrossingRows(W, H, F, true, sweep);
+    ASSERT_EQ(pairwise, sweep) << What;
+    for (uint8_t v : sweep) marked += v;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const int W = 8 + int(rnd() * 60), H = 8 + int(rnd() * 50);
+    std::vector<TPolyline> f(1 + int(rnd() * 3));
+    const bool grid = i % 3 == 0;  // integer points: chains tie on their first row, bounds touch
+    for (TPolyline& l : f) {
+      l.Closed = true;
+      const int n = 3 + int(rnd() * (i % 5 == 0 ? 40 : 9));
+      for (int k = 0; k < n; ++k) {
+        double x = 0.5 + rnd() * (W - 1), y = 0.5 + rnd() * (H - 1);
+        if (grid) x = std::floor(x), y = std::floor(y);
+        l.Points.push_back({x, y});
+      }
+    }
+    expectSame(f, W, H, "random polygons " + std::to_string(i));
+  }
+  // Glyph-like rings: nested, overlapping and apart.
+  for (int i = 0; i < 100; ++i) {
+    TPath p;
+    for (int k = 0, n = 1 + int(rnd() * 3); k < n; ++k)
+      AddBlob(p, 4 + rnd() * 20, 4 + rnd() * 20, 1 + rnd() * 10, 1 + rnd() * 10, 3 + int(rnd() * 10), 0.2, rnd() < 0.5, seed);
+    std::vector<TPolyline> f;
+    Flatten(p, TTransform{}, 0.1, f);
+    expectSame(f, 40, 40, "rings " + std::to_string(i));
+  }
+  // Two edges crossing from one top row, and a vertex resting on another figure's edge.
+  expectSame({TPolyline{{{1, 1}, {9, 9}, {9, 1}, {1, 9}}, true}}, 10, 10, "bow tie");
+  expectSame({TPolyline{{{1, 1}, {8, 1}, {8, 8}, {1, 8}}, true}, TPolyline{{{8, 4}, {12, 2}, {12, 6}}, true}}, 14, 10,
+             "vertex on an edge");
+  EXPECT_GT(marked, 0);
+}
+
 // Fill and the reference (every edge through the general clipping) on one background.
 void ExpectSameFill(const std::vector<TPolyline>& F, int W, int H, const TBox& Clip, uint32_t Color, const std::string& What) {
   TBuf fast(W, H), ref(W, H);
