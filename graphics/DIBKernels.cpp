@@ -69,12 +69,26 @@ __attribute__((target("avx2"))) int32_t BlendFillRow32Avx2(uint32_t* d, int32_t 
 #define RZ_AVX2_FILLS 1
 #endif
 
-// Opaque fills: a colour of four equal bytes is a memset; otherwise aligned vector stores.
+// Opaque fills: a colour of four equal bytes is a memset; long runs are the string store that
+// memset itself takes for long blocks (on processors with fast string stores it writes whole
+// lines without reading them first, which vector stores do not), so the fill keeps memset's pace
+// on every machine; the rest aligned vector stores.
+constexpr int64_t kStringStoreMin = 1024;  // pixels
 void FillRow32(uint32_t* d, int64_t n, uint32_t c) {
   if ((c & 0xFF) * 0x01010101u == c) {
     std::memset(d, int(c & 0xFF), size_t(n) * 4);
     return;
   }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (n >= kStringStoreMin) {
+    if (reinterpret_cast<uintptr_t>(d) & 4) *d++ = c, --n;
+    if (n & 1) d[n - 1] = c;
+    void* p = d;
+    size_t q = size_t(n) >> 1;
+    __asm__ volatile("rep stosq" : "+D"(p), "+c"(q) : "a"(uint64_t(c) * 0x100000001ull) : "memory");
+    return;
+  }
+#endif
   int64_t i = 0;
 #ifdef RZ_AVX2_FILLS
   if (HaveAvx2()) i = FillRow32Avx2(d, n, c);

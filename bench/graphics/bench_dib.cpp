@@ -3,6 +3,8 @@
 // resampling against pixman's bilinear scaling. Prints time ratios (ours / anchor) at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -50,6 +52,46 @@ void BM_FillOpaque(benchmark::State& s) {
   }
   s.SetBytesProcessed(int64_t(s.iterations()) * W * H * 4);
 }
+// FillRect against memset of the same pixels of the same buffer, alternately in one loop and in
+// alternating order: both see the same cache state and the same load on a shared machine, so the
+// ratio holds still where two separate benchmarks drift apart by more than the goal's margin.
+void FillVsMemset(benchmark::State& s, int32_t BW, int32_t BH, TRect R) {
+  TDIB d(BW, BH, 32);
+  d.FillRect(d.ClientRect(), 0);
+  const size_t rowBytes = size_t(R.Right - R.Left) * 4;
+  auto memsetRect = [&] {
+    if (int64_t(rowBytes) == d.WidthBytes() && R.Left == 0) {
+      std::memset(d.Pixel32(0, R.Top), 0x5A, rowBytes * size_t(R.Bottom - R.Top));
+    } else {
+      for (int32_t y = R.Top; y < R.Bottom; ++y) std::memset(d.Pixel32(R.Left, y), 0x5A, rowBytes);
+    }
+  };
+  double fill = 0, set = 0;
+  bool fillFirst = true;
+  for (auto _ : s) {
+    for (int k = 0; k < 2; ++k) {
+      auto t0 = std::chrono::steady_clock::now();
+      if ((k == 0) == fillFirst) {
+        d.FillRect(R, 0xFF204060, 256);
+        benchmark::ClobberMemory();
+        fill += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      } else {
+        memsetRect();
+        benchmark::ClobberMemory();
+        set += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      }
+    }
+    fillFirst = !fillFirst;
+  }
+  s.counters["x_memset"] = set > 0 ? fill / set : 0;
+  s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(rowBytes) * (R.Bottom - R.Top));
+}
+// The whole 512 x 512 surface (one run), a 1920 x 1080 one (beyond the second-level cache), and
+// a rectangle inside a wider surface (row by row).
+void BM_FillOpaqueVsMemset(benchmark::State& s) { FillVsMemset(s, W, H, TRect{0, 0, W, H}); }
+void BM_FillOpaqueVsMemsetLarge(benchmark::State& s) { FillVsMemset(s, 1920, 1080, TRect{0, 0, 1920, 1080}); }
+void BM_FillOpaqueVsMemsetInner(benchmark::State& s) { FillVsMemset(s, 1920, 1080, TRect{301, 100, 1101, 700}); }
+
 void BM_FillTranslucent(benchmark::State& s) {
   TDIB d(W, H, 32);
   d.FillRect(d.ClientRect(), 0xFF808080);
@@ -164,8 +206,13 @@ void BM_PixmanBilinear(benchmark::State& s) {
 }
 #endif
 
+double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+
 BENCHMARK(BM_Memset);
 BENCHMARK(BM_FillOpaque);
+BENCHMARK(BM_FillOpaqueVsMemset)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("max", Max);
+BENCHMARK(BM_FillOpaqueVsMemsetLarge)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("max", Max);
+BENCHMARK(BM_FillOpaqueVsMemsetInner)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("max", Max);
 BENCHMARK(BM_FillTranslucent);
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_DrawTo);
@@ -184,9 +231,15 @@ class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> Times;
   std::map<std::string, bool> Median;
+  std::map<std::string, std::pair<double, double>> Paired;  // median and worst of the paired ratios
   void ReportRuns(const std::vector<Run>& runs) override {
     // The median when the run repeats, else the single run.
     for (const Run& r : runs) {
+      auto paired = r.counters.find("x_memset");
+      if (paired != r.counters.end() && r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") Paired[r.run_name.function_name].first = paired->second;
+        if (r.aggregate_name == "max") Paired[r.run_name.function_name].second = paired->second;
+      }
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
         Times[r.run_name.function_name] = r.GetAdjustedRealTime(), Median[r.run_name.function_name] = true;
       else if (r.run_type == Run::RT_Iteration && !Median[r.run_name.function_name])
@@ -204,7 +257,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   struct {
     const char *ours, *anchor, *goal;
-  } pairs[] = {{"BM_FillOpaque", "BM_Memset", "<= 1.5"},
+  } pairs[] = {{"BM_FillOpaque", "BM_Memset", "(report; the paired figures below hold the goal)"},
                {"BM_FillTranslucent", "BM_Memset", "(report)"},
                {"BM_DrawTo", "BM_Memcpy", "<= 1.5"},
                {"BM_AlphaBlend/random", "BM_PixmanOver/random", "<= 1.0"},
@@ -219,6 +272,15 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("  %-22s vs %-22s  %6.2f  (goal %s)\n", p.ours, p.anchor, a->second / b->second, p.goal);
+  }
+  std::printf("\nopaque FillRect over memset of the same pixels, paired in one loop (median, worst of 5; goal <= 1.05):\n");
+  for (const char* name : {"BM_FillOpaqueVsMemset", "BM_FillOpaqueVsMemsetLarge", "BM_FillOpaqueVsMemsetInner"}) {
+    auto p = rep.Paired.find(name);
+    if (p == rep.Paired.end()) {
+      std::printf("  %-28s  n/a\n", name);
+      continue;
+    }
+    std::printf("  %-28s  %6.3f  %6.3f\n", name, p->second.first, p->second.second);
   }
   benchmark::Shutdown();
   return 0;

@@ -119,6 +119,29 @@ TEST_P(DIBKernelsLevels, FillRectOpaqueLongRowsAtAnyAlignment) {
   }
 }
 
+// Runs long enough for the string store, at both 8-byte alignments and odd and even lengths,
+// row by row inside a wider surface and as one run over whole rows; the pixels around stay.
+TEST_P(DIBKernelsLevels, FillRectOpaqueLongRunsKeepTheirBounds) {
+  struct {
+    int32_t W, H;
+    TRect R;
+  } cases[] = {
+      {1100, 3, {0, 1, 1024, 2}},   {1100, 3, {1, 1, 1025, 2}},  {1100, 3, {1, 1, 1026, 2}},
+      {1100, 3, {2, 0, 1099, 3}},   {1100, 3, {3, 1, 1100, 2}},  {2100, 2, {5, 0, 2098, 2}},
+      {40, 30, {0, 2, 40, 29}},      {41, 30, {0, 0, 41, 30}},    {1024, 2, {0, 0, 1024, 2}},
+  };
+  for (const auto& c : cases) {
+    TDIB d(c.W, c.H, 32);
+    d.FillRect(d.ClientRect(), 0x01020304);
+    d.FillRect(c.R, 0xAABBCCDD);
+    for (int32_t y = 0; y < c.H; ++y)
+      for (int32_t x = 0; x < c.W; ++x) {
+        const bool in = x >= c.R.Left && x < c.R.Right && y >= c.R.Top && y < c.R.Bottom;
+        ASSERT_EQ(d.GetPixel(x, y), in ? 0xAABBCCDDu : 0x01020304u) << c.W << "x" << c.H << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_P(DIBKernelsLevels, FillRectOpaqueAndAlphaLimits) {
   for (int bits : {24, 32}) {
     TDIB d(5, 3, bits);
