@@ -9,9 +9,13 @@
 #include "host/Png.h"
 #include "host/Script.h"
 #include "host/StateView.h"
+#include "libs/fontcache/QuickFontCache.h"
 #include "platform/Strings.h"
 
 namespace rz {
+
+using fontcache::IQFAnimClock;
+using fontcache::TAcquireSharedAnimTimer;
 
 namespace {
 
@@ -156,6 +160,38 @@ struct TRunner {
     return ViewNotebookState(state);
   }
 
+  struct TClockCount {
+    int Subscribers = -1;  // -1: the font cache library (which owns the clock) is not loaded
+    int AtRest = 0;
+  };
+  // The plug-in keeps two kinds of standing subscriptions while editors are shown: its hint
+  // tracker (one for all editors) and each shown editor's tick. Everything above that is
+  // motion: a fade, a glide, a blinking caret.
+  TClockCount ClockCount() {
+    TClockCount n;
+    for (auto& i : Host.Instances())
+      if (i->EditorShown) ++n.AtRest;
+    if (n.AtRest) ++n.AtRest;
+    HMODULE lib = GetModuleHandleW(L"QuickFontCache_x64.dll");
+    auto acquire = lib ? reinterpret_cast<TAcquireSharedAnimTimer>(
+                             reinterpret_cast<void*>(GetProcAddress(lib, "AcquireSharedAnimTimer")))
+                       : nullptr;
+    if (IQFAnimClock* clock = acquire ? acquire() : nullptr) {
+      n.Subscribers = clock->SubscriberCount();
+      clock->Release();
+    }
+    return n;
+  }
+  // Pumps until the clock holds only the standing subscriptions or Limit ms have passed.
+  TClockCount Settle(DWORD Limit) {
+    const ULONGLONG end = GetTickCount64() + Limit;
+    for (;;) {
+      TClockCount n = ClockCount();
+      if (n.Subscribers <= n.AtRest || GetTickCount64() >= end) return n;
+      Host.Pump(std::min<DWORD>(10, static_cast<DWORD>(end - GetTickCount64())));
+    }
+  }
+
   bool Fail(const std::string& Why) {
     Error = "FAIL " + Why;
     return false;
@@ -182,6 +218,29 @@ struct TRunner {
       long long ms = 0;
       if (!L.Args.empty() && !Arg(L, 0, ms)) return false;
       Host.Pump(static_cast<DWORD>(std::max(0ll, ms)));
+      return true;
+    }
+    if (c == "clock") {
+      TClockCount n = ClockCount();
+      Print("clock " + std::to_string(n.Subscribers) + " subscriber(s), " + std::to_string(n.AtRest) + " at rest");
+      return true;
+    }
+    if (c == "settle" || c == "expect-settle-fails") {
+      // Motion runs on the plug-in's animation clock: wait until only its standing subscribers
+      // are left, bounded so that a motion that never ends fails here, not in a later picture.
+      long long limit = 30000;
+      if (!L.Args.empty() && !Arg(L, 0, limit)) return false;
+      TClockCount n = Settle(static_cast<DWORD>(std::clamp(limit, 0ll, 600000ll)));
+      std::string counts = std::to_string(n.Subscribers) + " subscriber(s) on the clock, " +
+                           std::to_string(n.AtRest) + " at rest";
+      if (c == "expect-settle-fails") {
+        if (n.Subscribers <= n.AtRest) return Fail("the editor came to rest (" + counts + ")");
+        Print("still moving after " + std::to_string(limit) + " ms: " + counts);
+        return true;
+      }
+      if (n.Subscribers < 0) return Fail("no animation clock in the process");
+      if (n.Subscribers > n.AtRest)
+        return Fail("the editor did not come to rest in " + std::to_string(limit) + " ms: " + counts);
       return true;
     }
     if (c == "save" || c == "load" || c == "expect-load-fails") {

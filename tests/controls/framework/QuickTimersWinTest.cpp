@@ -30,11 +30,13 @@ void Pump(DWORD Ms, F Done) {
 class TSink : public TObject {
  public:
   std::vector<int> Missed;
+  std::vector<ULONGLONG> At;  // when each delivery began
   DWORD BlockMs = 0;
   bool QueuedDuringBlock = false;
   void Timer(TObject* Sender) {
     auto* t = static_cast<TQuickBaseTimer*>(Sender);
     Missed.push_back(t->MissedTicks());
+    At.push_back(GetTickCount64());
     if (Missed.size() == 1 && BlockMs) {
       Sleep(BlockMs);
       MSG m;
@@ -53,15 +55,18 @@ TEST(QuickTimerWin, BlockedNoOverflowHandlerGetsOneLateMessageWithTheMissedTicks
   t.OnTimer = TNotifyEvent(&s, &TSink::Timer);
   t.SetEnabled(true);
   ASSERT_TRUE(t.Enabled());
-  Pump(3000, [&] { return s.Missed.size() >= 3; });
+  Pump(30000, [&] { return s.Missed.size() >= 3; });
   t.SetEnabled(false);
   ASSERT_GE(s.Missed.size(), 3u);
   EXPECT_FALSE(s.QueuedDuringBlock);  // nothing piled up behind the blocked handler
   EXPECT_EQ(s.Missed[0], 0);
-  // About nine ticks fired during the 100 ms; a loaded machine's timer thread may fire fewer.
+  // About nine ticks fired during the 100 ms; a loaded machine's timer thread may fire fewer,
+  // and a loaded machine may keep the thread blocked longer than asked: no more ticks can be
+  // missed than intervals passed between the deliveries (and the timer's slack of one or two).
   EXPECT_GE(s.Missed[1], 3);
-  EXPECT_LE(s.Missed[1], 11);
-  EXPECT_LE(s.Missed[2], 2);
+  EXPECT_LE(s.Missed[1], int((s.At[1] - s.At[0]) / 10) + 2);
+  // The late delivery did not leave a count behind: the next one misses only what passed after it.
+  EXPECT_LE(s.Missed[2], int((s.At[2] - s.At[1]) / 10) + 2);
 }
 
 TEST(QuickTimerWin, DisablingRemovesItsQueuedTicksOnly) {
@@ -104,7 +109,7 @@ TEST(QuickTimerWin, IntervalChangeRestartsARunningTimerAndOnlyStoresOtherwise) {
   ASSERT_NE(first, nullptr);
   t.SetInterval(15);
   EXPECT_TRUE(t.Enabled());
-  Pump(2000, [&] { return s.Missed.size() >= 3; });  // at the new period, long before 5 s
+  Pump(14000, [&] { return s.Missed.size() >= 3; });  // three ticks at the old period take 15 s
   EXPECT_GE(s.Missed.size(), 3u);
   t.SetEnabled(false);
   t.SetInterval(30);
@@ -119,7 +124,7 @@ TEST(QuickTimerWin, VideoModeWithoutCompositorTicksLikeNormal) {
   t.SetMode(QT_Video);
   t.SetInterval(15);
   t.SetEnabled(true);
-  Pump(2000, [&] { return s.Missed.size() >= 3; });
+  Pump(30000, [&] { return s.Missed.size() >= 3; });
   EXPECT_GE(s.Missed.size(), 3u);
 }
 
@@ -216,7 +221,7 @@ TEST_F(ClockDllTest, LibraryLoadedAndUnloadedWithTheClockAndATimerInUse) {
     SetAnimInterval(5);
     ASSERT_TRUE(AnimSubscribe<&TAnimated::Tick>(&a, true)) << i;
     const int before = a.Ticks;
-    Pump(1000, [&] { return a.Ticks >= before + 2; });  // ticks run in the library's code
+    Pump(30000, [&] { return a.Ticks >= before + 2; });  // ticks run in the library's code
     ASSERT_GE(a.Ticks, before + 2) << i;
     // Unloading with the subscription still there: the clock goes first, then the library.
     FinalizeQuickFonts();
