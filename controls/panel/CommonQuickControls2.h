@@ -4,8 +4,12 @@
 // its own (TQuickScrollBoxScroller, with smoothing, inertia and elasticity), placed and ranged
 // by the rules of VectorPanelGeometry.
 //
-// Not yet here: the caption strip and collapsing, the form sizer, automatic extents, dropped
-// files' routing beyond the base, touch gestures.
+// An optional caption strip (a text, a collapse arrow) sits at the top; content, bars and
+// viewport start below it. A collapsible panel folds to its caption on the animation clock.
+// The background follows Color (a gradient to GradColor) and, with sbParentAlpha, the parent
+// vector form's opacity. With sbFormSizer a bottom-right grip sizes the parent vector form.
+//
+// Not yet here: touch gestures.
 //
 // User-interface thread only.
 #pragma once
@@ -67,6 +71,32 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void SetFocusColor(TColor V) { FFocusColor = V; Invalidate(); }
   double FocusAmount() const { return FFocusAmount; }
 
+  // --- caption strip and collapsing (VectorPanelCaption_win32.cpp)
+  const TRect& CaptionRect() const { return FCaptionRect; }
+  int32_t CaptionHeight() const { return FCaptionHeight; }
+  void SetCaptionHeight(int32_t V);
+  int32_t TextLeft() const { return FTextLeft; }
+  void SetTextLeft(int32_t V);
+  int32_t CaptionDarken() const { return FCaptionDarken; }
+  void SetCaptionDarken(int32_t V);
+  bool Collapsed() const { return FCollapsed; }
+  void SetCollapsed(bool V);
+  double CollapseAmount() const { return FCollapseAmount; }
+  int32_t ExpandedHeight() const { return FExpandedHeight; }
+  // Recomputes the caption strip (places the bars below it; with sbAutoPadding the padding's
+  // top follows its bottom).
+  virtual void UpdateCaption();
+  void CollapseTick();
+
+  // --- background colours: pixel values (premultiplied) derived from Color, GradColor, the
+  // parent's background and its alpha.
+  TColor GradColor() const { return FGradColor; }
+  void SetGradColor(TColor V);
+  void UpdateColors();
+  uint32_t BackColorValue() const { return FBackColor; }
+  uint32_t GradBackColorValue() const { return FGradBackColor; }
+  uint32_t CaptionColorValue() const { return FCaptionColor; }
+
   // --- scrolling
   // A scroller moved (its value model's change).
   virtual void ScrollChanged(int Axis);
@@ -96,9 +126,15 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void GetRect_Outside(TRect& R) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void FocusTick();
+  void Loaded() override;
+  // The background mixes towards the parent's as the disabled fade runs.
+  void DisabledFadeTick() override;
 
  protected:
   void Paint() override;
+  bool CanAutoSize(int& NewWidth, int& NewHeight) override;
+  // One step of the collapse: height, caption, padding and children for the current amount.
+  void ApplyCollapse(double Previous);
   void Resize() override;
   void ChangeScale(int32_t M, int32_t D) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
@@ -124,6 +160,14 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void Restyle(int Axis);
   void SetPos(int Axis, int32_t V);
   void UpdateGlowMargin();
+  void UpdateCaptionRect(bool Force);
+  void PaintCaption(TDIB& S, uint32_t FrameColor);
+  void ParentBackground(uint32_t& P, int32_t& A);
+  bool HasOwnChildren(int32_t& Bottom);
+  // A left press on the caption's toggle area or the sizer grip; true when it acted.
+  bool CaptionMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The hover cursors over the toggle area and the grip.
+  void CaptionMouseMove(int X, int Y);
 
   TQuickScrollBoxScroller* FBar[2] = {nullptr, nullptr};
   TPanelBar FBarPlace[2];
@@ -147,6 +191,16 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   TControl* FLeaving = nullptr;  // a child on its way out, left out of the automatic extents
   TPoint FPanAnchor{};
   TCursor FSavedCursor = crDefault;
+  bool FHoverCursor = false;  // a hover cursor stands in for FSavedCursor
+  TRect FCaptionRect{};
+  int32_t FCaptionHeight = 0;
+  int32_t FTextLeft = 3;
+  int32_t FCaptionDarken = -23;
+  int32_t FExpandedHeight = 0;
+  double FCollapseAmount = 0;
+  bool FCollapsed = false;
+  TColor FGradColor = 0x1FFFFFFF;
+  uint32_t FBackColor = 0xFFFFFFFFu, FGradBackColor = 0xFFFFFFFFu, FCaptionColor = 0xFFFFFFFFu;
 };
 
 class TVectorPanel : public TCustomVectorPanel {

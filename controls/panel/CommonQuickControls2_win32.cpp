@@ -64,6 +64,7 @@ TCustomVectorPanel::TCustomVectorPanel(TComponent* AOwner) : TExtraQuickCustomCo
   SetPaintFlags(FPaintFlags | qcNoCanvasDC | qcBuffered);
   FScrollerColor = FColor;
   UpdateGlowMargin();
+  UpdateColors();
 }
 
 TCustomVectorPanel::~TCustomVectorPanel() {
@@ -81,8 +82,6 @@ uint32_t TCustomVectorPanel::BackPixel() const {
   if (c < 0) c = static_cast<TColor>(GetSysColor(c & 0xFF));
   return ColorToPixel(c);
 }
-
-TColor TCustomVectorPanel::GetBackColor() { return FColor; }
 
 void TCustomVectorPanel::Notification(TComponent* AComponent, TOperation Operation) {
   TExtraQuickCustomControl::Notification(AComponent, Operation);
@@ -114,16 +113,6 @@ void TCustomVectorPanel::SetBorderStyle(int V) {
   Invalidate();
 }
 
-void TCustomVectorPanel::SetAlpha(int32_t V) {
-  if (V == FAlpha) return;
-  if ((V == 256) != (FAlpha == 256)) {
-    SetTransparent(V < 256);
-    InvalidatePaintList(this);
-  }
-  FAlpha = V;
-  Invalidate();
-}
-
 void TCustomVectorPanel::SetScrollerSize(int32_t H, int32_t V) {
   FScrollerSize[kH] = H;
   FScrollerSize[kV] = V;
@@ -132,7 +121,10 @@ void TCustomVectorPanel::SetScrollerSize(int32_t H, int32_t V) {
 
 void TCustomVectorPanel::SetScrollOptions(TQuickScrollBoxOptions V) {
   FScrollOptions = V;
+  UpdateColors();
+  UpdateCaption();
   AdjustScrollers();
+  Invalidate();
 }
 
 void TCustomVectorPanel::SetScrollerStyle(TQuickScrollerStyle V) {
@@ -245,6 +237,7 @@ TPanelBarsInput TCustomVectorPanel::BarsInput() const {
   TPanelBarsInput in;
   in.Width = FWidth;
   in.Height = FHeight;
+  in.CaptionBottom = RectIsEmpty(FCaptionRect) ? 0 : std::max(0, FCaptionRect.Bottom);
   in.LineWidth = PanelMetrics().LineWidth;
   in.HScrollerSize = FScrollerSize[kH];
   in.VScrollerSize = FScrollerSize[kV];
@@ -408,6 +401,7 @@ void TCustomVectorPanel::UpdateAutoExtents() {
 }
 
 void TCustomVectorPanel::Resize() {
+  UpdateCaption();
   AdjustScrollers();
   TExtraQuickCustomControl::Resize();
 }
@@ -419,6 +413,9 @@ void TCustomVectorPanel::ChangeScale(int32_t M, int32_t D) {
       StopSmoothing();
     }
     for (int32_t& s : FScrollerSize) s = static_cast<int32_t>(int64_t{s} * M / D);
+    FTextLeft = static_cast<int32_t>(int64_t{FTextLeft} * M / D);
+    FCaptionHeight = static_cast<int32_t>(int64_t{FCaptionHeight} * M / D);
+    FExpandedHeight = static_cast<int32_t>(int64_t{FExpandedHeight} * M / D);
     for (int a = 0; a < 2; ++a) {
       if (FMax[a] >= 0) {
         const int32_t pos = FPos[a];
@@ -429,6 +426,8 @@ void TCustomVectorPanel::ChangeScale(int32_t M, int32_t D) {
   }
   TExtraQuickCustomControl::ChangeScale(M, D);
   UpdateGlowMargin();
+  UpdateCaptionRect(true);
+  if (M != D && D != 0 && FCollapsed && FCollapseAmount == 1) ApplyCollapse(1);
   Restyle(kH);
   Restyle(kV);
   AdjustScrollers();
@@ -436,6 +435,7 @@ void TCustomVectorPanel::ChangeScale(int32_t M, int32_t D) {
 
 void TCustomVectorPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   StopInertia();
+  CaptionMouseDown(Button, Shift, X, Y);
   if ((FScrollOptions & sbPan) && Button == mbMiddle && (CanScroll(kH) || CanScroll(kV))) {
     FPanning = 1;
     FPanAnchor = {X + FPos[kH], Y + FPos[kV]};
@@ -468,6 +468,7 @@ void TCustomVectorPanel::ForwardXButton(uint32_t Msg, TMouseButton Button, TShif
 }
 
 void TCustomVectorPanel::MouseMove(TShiftState Shift, int X, int Y) {
+  CaptionMouseMove(X, Y);
   if (FPanning) {
     if (CanScroll(kH)) ScrollTo(kH, FPanAnchor.X - X, mfSmooth | mfTrack);
     if (CanScroll(kV)) ScrollTo(kV, FPanAnchor.Y - Y, mfSmooth | mfTrack);
@@ -535,6 +536,18 @@ void TCustomVectorPanel::WndProc(TMessage& Message) {
         FLeaving = nullptr;
       }
       return;
+    case CM_COLORCHANGED:
+    case CM_PARENTCOLORCHANGED:
+    case CM_ENABLEDCHANGED:
+      TExtraQuickCustomControl::WndProc(Message);
+      UpdateColors();
+      return;
+    case CM_TEXTCHANGED:
+    case CM_FONTCHANGED:
+    case CM_PARENTFONTCHANGED:
+      TExtraQuickCustomControl::WndProc(Message);
+      UpdateCaption();
+      return;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TExtraQuickCustomControl::WndProc(Message);
@@ -554,38 +567,6 @@ void TCustomVectorPanel::WndProc(TMessage& Message) {
     if (Message.Result) return;
   }
   TExtraQuickCustomControl::WndProc(Message);
-}
-
-void TCustomVectorPanel::Paint() {
-  TQuickControlCanvasEx* c = QCanvas();
-  if (!c || !c->DIB) return;
-  TDIB& s = *c->DIB;
-  TRect r{0, 0, FWidth, FHeight};
-  if (RectIsEmpty(r)) return;
-  const uint32_t back = BackPixel();
-  if (FAlpha > 0) s.FillRect(r, back, FAlpha);
-  if (FStyle != psSober && FStyle != psSoberFocus) return;
-  const TDispMetrics& m = PanelMetrics();
-  const double f = FStyle == psSoberFocus ? FFocusAmount : 0;
-  if (FBorderStyle != 0) {
-    TColor pc = ParentBackColor(this);
-    const uint32_t parent = pc < 0 ? 0xFF000000u : ColorToPixel(pc);
-    uint32_t k = FBorderStyle == 7 /* bsOpaqueSingle */
-                     ? ContrastColor(parent, back, RoundEven(50 * (1 - 2 * f / 3)), RoundEven(FBorderDarken * (1 - 2 * f)))
-                     : ContrastColor(back, parent, RoundEven(FBorderDarken * (1 - 2 * f / 3)), RoundEven(50 * (1 - 2 * f)));
-    TRect fr = r;
-    RectInflate(fr, m.ThinLineWidth);
-    s.FrameRect(fr, k | 0xFF000000u, 256, m.ThinLineWidth);
-  }
-  const int32_t a = RoundEven(f * 256);
-  if (a > 0 && FFocusColor != 0x1FFFFFFF) {
-    const int32_t g = FGlowMargin - m.ThinLineWidth;
-    if (g > 0) {
-      TRect gr = r;
-      RectInflate(gr, m.ThinLineWidth + g);
-      RoundedFrame(s, gr, g + m.LineWidth, g, ColorToPixel(FFocusColor), a, true, true, true, true);
-    }
-  }
 }
 
 }  // namespace rz

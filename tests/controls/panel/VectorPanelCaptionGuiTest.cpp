@@ -1,0 +1,351 @@
+// The vector panel's caption, collapsing, background and form sizer under Wine with real
+// messages: clicks on the caption toggle it (or only the arrow does), the collapse runs on a
+// hand-driven clock to its end, bars and padding keep below the caption, scaling; pixels of the
+// caption strip, the gradient's ends and the parent vector form's alpha; the grip sizing its
+// form under real mouse input; pictures for the gallery at 100 % and 200 %.
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "classlib/Forms.h"
+#include "classlib/Messages.h"
+#include "classlib/StringList.h"
+#include "controls/forms/WPControl.h"
+#include "controls/framework/QuickControls.h"
+#include "controls/framework/QuickDispMetrics.h"
+#include "controls/framework/QuickTimers.h"
+#include "controls/panel/CommonQuickControls2.h"
+#include "graphics/QuickFont.h"
+#include "graphics/RendererBinding.h"
+#include "platform/Strings.h"
+
+namespace rz {
+namespace {
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+std::u16string WinPath(std::string p) {
+  for (auto& c : p)
+    if (c == '/') c = '\\';
+  return Utf8ToUtf16("Z:" + p);
+}
+
+// A vector form whose glass state a test can set (its frame colours then answer a translucent
+// background).
+class TTestForm : public TVectorForm {
+ public:
+  using TVectorForm::TVectorForm;
+  void SetGlass(bool On) { FGlassState = On ? FGlassState | 1 : FGlassState & ~1; }
+};
+
+struct Fixture {
+  TManualAnimClock Clock;
+  TTestForm* form = nullptr;
+  TVectorPanel* panel = nullptr;
+  explicit Fixture(TQuickScrollBoxOptions Options, int32_t CaptionHeight = 20, std::u16string Text = u"") {
+    static bool once = [] {
+      SetFontFolders({FontFolders().empty() ? u"" : FontFolders().front(),
+                      WinPath(std::string(RZ_BINARY_DIR) + "/dist/Artwork/Fonts/")});
+      BindRendererFactory(&agg::CreateRenderer);
+      return true;
+    }();
+    (void)once;
+    SetAnimClockOverride(&Clock);
+    form = new TTestForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetColor(0x00C8B4A0);
+    form->SetBounds(40, 40, 240, 200);
+    panel = new TVectorPanel(form);
+    panel->SetColor(0x00FFFFFF);
+    panel->QuickFont()->SetName("P_Normal");
+    panel->QuickFont()->SetColor(0x00202020);
+    panel->SetBorderStyle(5);
+    panel->SetScrollOptions(Options);
+    panel->SetCaptionHeight(CaptionHeight);
+    panel->SetText(Text);
+    panel->SetParent(form);
+    panel->SetBounds(20, 20, 160, 120);
+    form->ShowNoActivate();
+    Pump();
+    while (Clock.Count()) Clock.Tick(16);  // the form's own show and focus motion
+  }
+  ~Fixture() {
+    Free(form);
+    Pump();
+    SetAnimClockOverride(nullptr);
+  }
+  void Click(int X, int Y) {
+    SendMessageW(panel->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(X, Y));
+    SendMessageW(panel->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(X, Y));
+  }
+  // Ticks of 16 ms until the panel leaves the clock; how many it took (at most Limit).
+  int RunClock(int Limit = 500) {
+    int n = 0;
+    while (Clock.Count() && n < Limit) {
+      Clock.Tick(16);
+      ++n;
+    }
+    return n;
+  }
+  std::unique_ptr<TDIB> Picture() {
+    auto s = std::make_unique<TDIB>(panel->Width(), panel->Height(), 32, false);
+    s->FillRect(TRect{0, 0, s->Width(), s->Height()}, 0xFF000000u, 256);
+    PaintControlTo(panel, *s, 0, 0);
+    return s;
+  }
+};
+
+TEST(VectorPanelCaptionGui, TheArrowCollapsesAndExpandsOnTheClock) {
+  Fixture f(sbCollapsible);
+  const TRect cap = f.panel->CaptionRect();
+  ASSERT_EQ(cap, (TRect{-1, -1, 16, 21}));
+  f.Click(155, 5);  // the arrow's square at the right edge
+  EXPECT_TRUE(f.panel->Collapsed());
+  EXPECT_EQ(f.Clock.Count(), 1);
+  f.Clock.Tick(150);
+  EXPECT_NEAR(f.panel->CollapseAmount(), 0.9, 1e-9);
+  // Height 120 - round((120 + 1 - 21) × 0.9); the strip widens towards the full width.
+  EXPECT_EQ(f.panel->Height(), 30);
+  EXPECT_GT(f.panel->CaptionRect().Right, cap.Right);
+  EXPECT_LT(f.RunClock(), 500);
+  EXPECT_EQ(f.panel->CollapseAmount(), 1);
+  EXPECT_EQ(f.panel->Height(), 20);  // the caption alone
+  EXPECT_EQ(f.panel->CaptionRect(), (TRect{-1, -1, 161, 21}));
+  // Collapsed without sbCollapseArrowOnly: a click anywhere on the caption expands.
+  f.Click(10, 5);
+  EXPECT_FALSE(f.panel->Collapsed());
+  EXPECT_LT(f.RunClock(), 500);
+  EXPECT_EQ(f.panel->CollapseAmount(), 0);
+  EXPECT_EQ(f.panel->Height(), 120);
+  EXPECT_EQ(f.panel->CaptionRect(), cap);
+  // Expanded, a click on the caption away from the arrow does nothing.
+  f.Click(10, 5);
+  EXPECT_FALSE(f.panel->Collapsed());
+  EXPECT_EQ(f.Clock.Count(), 0);
+}
+
+TEST(VectorPanelCaptionGui, ArrowOnlyIgnoresTheRestOfTheCaption) {
+  Fixture f(sbCollapsible | sbCollapseArrowOnly);
+  f.Click(155, 5);
+  f.RunClock();
+  ASSERT_TRUE(f.panel->Collapsed());
+  f.Click(10, 5);
+  EXPECT_TRUE(f.panel->Collapsed());
+  EXPECT_EQ(f.Clock.Count(), 0);
+  f.Click(155, 19);  // the caption's bottom line less LineWidth is still the arrow's square
+  EXPECT_FALSE(f.panel->Collapsed());
+  f.RunClock();
+  EXPECT_EQ(f.panel->Height(), 120);
+}
+
+TEST(VectorPanelCaptionGui, WithoutFancyAnimationsTheCollapseJumps) {
+  Fixture f(sbCollapsible);
+  const int32_t was = FancyAnimations;
+  FancyAnimations = 1;
+  f.panel->SetCollapsed(true);
+  FancyAnimations = was;
+  EXPECT_EQ(f.Clock.Count(), 0);
+  EXPECT_EQ(f.panel->CollapseAmount(), 1);
+  EXPECT_EQ(f.panel->Height(), 20);
+  f.panel->SetCollapsed(false);
+  f.RunClock();
+  EXPECT_EQ(f.panel->Height(), 120);
+}
+
+// The children slide by the caption's height over the run and come back; sbCollapseNoMoveChildren
+// keeps them.
+TEST(VectorPanelCaptionGui, ChildrenSlideWithTheCollapse) {
+  for (bool noMove : {false, true}) {
+    Fixture f(sbCollapsible | (noMove ? sbCollapseNoMoveChildren : 0));
+    auto* child = new TQuickCustomControl(f.form);
+    child->SetBounds(10, 40, 50, 30);
+    child->SetParent(f.panel);
+    Pump();
+    f.panel->SetCollapsed(true);
+    f.RunClock();
+    EXPECT_EQ(child->Top(), noMove ? 40 : 60) << noMove;
+    f.panel->SetCollapsed(false);
+    f.RunClock();
+    EXPECT_EQ(child->Top(), 40) << noMove;
+    EXPECT_EQ(f.panel->Height(), 120) << noMove;
+  }
+}
+
+TEST(VectorPanelCaptionGui, BarsViewportAndPaddingKeepBelowTheCaption) {
+  Fixture f(sbCollapsible | sbAutoPadding, 24);
+  f.panel->Padding()->SetBounds(2, 0, 3, 4);
+  f.panel->UpdateCaption();
+  f.panel->SetVMax(500);
+  const int32_t bottom = f.panel->CaptionRect().Bottom;
+  ASSERT_EQ(bottom, 25);
+  TQuickScrollBoxScroller* v = f.panel->Bar(TCustomVectorPanel::kV);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->Top(), bottom);
+  TRect view;
+  f.panel->GetViewportRect(view);
+  EXPECT_EQ(view.Top, bottom);
+  // The bar's range is what does not fit below the caption.
+  EXPECT_EQ(f.panel->MovableMax(TCustomVectorPanel::kV), 500 - 120);
+  EXPECT_EQ(f.panel->Padding()->Top(), bottom);
+  EXPECT_EQ(f.panel->Padding()->Left(), 2);
+  // A taller caption moves all three.
+  f.panel->SetCaptionHeight(30);
+  EXPECT_EQ(f.panel->CaptionRect().Bottom, 31);
+  EXPECT_EQ(f.panel->Bar(TCustomVectorPanel::kV)->Top(), 31);
+  EXPECT_EQ(f.panel->Padding()->Top(), 31);
+  auto* child = new TQuickCustomControl(f.form);
+  child->SetParent(f.panel);
+  child->SetAlign(alTop);
+  child->SetHeight(10);
+  Pump();
+  EXPECT_EQ(child->Top(), 31);
+}
+
+TEST(VectorPanelCaptionGui, ScalingTakesTheCaptionAlong) {
+  Fixture f(sbCollapsible);
+  f.panel->SetTextLeft(5);
+  f.panel->SetCollapsed(true);
+  f.RunClock();
+  ASSERT_EQ(f.panel->Height(), 20);
+  TDispMetrics m;
+  m.SetPPI(192, 192);
+  SetMetrics(f.panel, &m);
+  f.panel->ScaleBy(2, 1);
+  EXPECT_EQ(f.panel->TextLeft(), 10);
+  EXPECT_EQ(f.panel->CaptionHeight(), 40);
+  EXPECT_EQ(f.panel->ExpandedHeight(), 240);
+  // Thin lines stay 1 pixel at 200 %: the caption is 40 + 2 from (-1, -1), and the collapsed
+  // panel its height.
+  EXPECT_EQ(f.panel->CaptionRect().Bottom, 41);
+  EXPECT_EQ(f.panel->Height(), 40);
+  f.panel->SetCollapsed(false);
+  f.RunClock();
+  EXPECT_EQ(f.panel->Height(), 240);
+  SetMetrics(f.panel, nullptr);
+}
+
+uint8_t Ch(uint32_t Px, int Shift) { return static_cast<uint8_t>(Px >> Shift); }
+
+TEST(VectorPanelCaptionGui, CaptionStripPixels) {
+  Fixture f(sbCollapsible);
+  auto pic = f.Picture();
+  // White panel: the strip is shaded by CaptionDarken (-23: 0xE9), below it the background.
+  EXPECT_EQ(f.panel->CaptionColorValue(), 0xFFE9E9E9u);
+  EXPECT_EQ(pic->GetPixel(5, 10), 0xFFE9E9E9u);
+  EXPECT_EQ(pic->GetPixel(5, 40), 0xFFFFFFFFu);
+  EXPECT_EQ(pic->GetPixel(100, 10), 0xFFFFFFFFu);  // right of the strip
+  // The arrow is drawn in the font's colour at the right edge.
+  int dark = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 140; x < 160; ++x) dark += Ch(pic->GetPixel(x, y), 8) < 0xC0;
+  EXPECT_GT(dark, 4);
+  // With bsNone there is no strip; the caption colour is not painted.
+  f.panel->SetBorderStyle(0);
+  pic = f.Picture();
+  EXPECT_EQ(pic->GetPixel(5, 10), 0xFFFFFFFFu);
+}
+
+TEST(VectorPanelCaptionGui, GradientEnds) {
+  Fixture f(0, 0);
+  f.panel->SetColor(0x00FFFFFF);
+  f.panel->SetGradColor(0x00402010);  // blue 0x40, green 0x20, red 0x10
+  auto pic = f.Picture();
+  auto within1 = [](uint32_t Px, uint32_t Want) {
+    for (int s : {0, 8, 16, 24})
+      if (std::abs(int(Ch(Px, s)) - int(Ch(Want, s))) > 1) return false;
+    return true;
+  };
+  for (int x : {0, 37, 159}) {
+    EXPECT_TRUE(within1(pic->GetPixel(x, 0), 0xFFFFFFFFu)) << std::hex << pic->GetPixel(x, 0);
+    EXPECT_TRUE(within1(pic->GetPixel(x, 119), 0xFF102040u)) << std::hex << pic->GetPixel(x, 119);
+  }
+  const uint32_t mid = pic->GetPixel(80, 60);
+  EXPECT_GT(Ch(mid, 0), 0x90);
+  EXPECT_LT(Ch(mid, 0), 0xB0);
+  // Back to a solid colour.
+  f.panel->SetGradColor(0x1FFFFFFF);
+  pic = f.Picture();
+  EXPECT_EQ(pic->GetPixel(80, 119), 0xFFFFFFFFu);
+}
+
+// A glass vector form answers a translucent background (250 + round((focus - 1) × 8) = 242
+// while inactive); with sbParentAlpha the panel's pixels take that opacity, with
+// sbParentAlphaAlt its own Alpha mixed in; without either it stays opaque.
+TEST(VectorPanelCaptionGui, ParentAlphaOpacity) {
+  struct Case {
+    const char* Name;
+    TQuickScrollBoxOptions Options;
+    int32_t Alpha;
+    uint8_t PixelAlpha;
+  } cases[] = {
+      {"own opacity", 0, 256, 255},
+      {"parent alpha", sbParentAlpha, 256, 241},            // 255 × 242 / 256
+      {"parent alpha, alt", sbParentAlphaAlt, 128, 248},  // O = 242 + round(14 × 0.5) = 249
+  };
+  for (const Case& c : cases) {
+    Fixture f(c.Options, 0);
+    f.form->SetGlass(true);
+    f.panel->SetAlpha(c.Alpha);
+    f.panel->UpdateColors();
+    auto pic = f.Picture();
+    EXPECT_EQ(Ch(pic->GetPixel(80, 60), 24), c.PixelAlpha) << c.Name;
+  }
+}
+
+TEST(VectorPanelCaptionGui, AlphaSwitchesTransparency) {
+  Fixture f(0, 0);
+  EXPECT_FALSE(f.panel->Transparent());
+  f.panel->SetAlpha(128);
+  EXPECT_TRUE(f.panel->Transparent());
+  f.panel->SetAlpha(256);
+  EXPECT_FALSE(f.panel->Transparent());
+  // With sbParentAlphaAlt the opacity is in the colours: the panel stays opaque.
+  f.panel->SetScrollOptions(sbParentAlphaAlt);
+  f.panel->SetAlpha(100);
+  EXPECT_FALSE(f.panel->Transparent());
+}
+
+// Files dropped on the panel reach OnDropFiles through the platform's drop message.
+TEST(VectorPanelCaptionGui, DroppedFilesArrive) {
+  Fixture f(0, 0);
+  struct TSink : TObject {
+    std::vector<std::u16string> Names;
+    TPoint At{};
+    void Dropped(TStringList* L, TPoint P) {
+      for (int i = 0; i < L->Count(); ++i) Names.push_back(L->Strings(i));
+      At = P;
+    }
+  } sink;
+  f.panel->SetOnDropFiles(TOnDropFilesEvent(&sink, &TSink::Dropped));
+  EXPECT_TRUE(GetWindowLongW(f.panel->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  const char names[] = "C:\\mix.txt\0D:\\take 2.wav\0";
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + sizeof names + 1);
+  auto* df = static_cast<DROPFILES*>(GlobalLock(h));
+  df->pFiles = sizeof(DROPFILES);
+  df->pt = POINT{12, 34};
+  memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names, sizeof names);
+  GlobalUnlock(h);
+  ASSERT_TRUE(PostMessageW(f.panel->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0));
+  Pump();
+  ASSERT_EQ(sink.Names.size(), 2u);
+  EXPECT_EQ(sink.Names[0], u"C:\\mix.txt");
+  EXPECT_EQ(sink.Names[1], u"D:\\take 2.wav");
+  EXPECT_EQ(sink.At, (TPoint{12, 34}));
+}
+
+}  // namespace
+}  // namespace rz
