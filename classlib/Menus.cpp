@@ -393,6 +393,16 @@ void TPopupMenu::DoPopup(TObject* Sender) {
   if (OnPopup) OnPopup(Sender);
 }
 
-void TPopupMenu::Popup(int, int) { DoPopup(this); }
+namespace {
+TPopupHandler gPopupHandler = nullptr;
+}
+void SetPopupHandler(TPopupHandler H) { gPopupHandler = H; }
+TPopupHandler PopupHandler() { return gPopupHandler; }
+
+void TPopupMenu::Popup(int X, int Y) {
+  TDestroyGuard guard(this);
+  DoPopup(this);
+  if (guard.Alive() && gPopupHandler) gPopupHandler(*this, X, Y);
+}
 
 }  // namespace rz

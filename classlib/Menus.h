@@ -153,6 +153,13 @@ enum TPopupAlignment { paLeft, paRight, paCenter };
 // names it).
 enum TTrackButton { tbRightButton, tbLeftButton };
 
+class TPopupMenu;
+// Shows a popup menu's items once its OnPopup ran (the toolkit installs its own menus here);
+// without one, Popup only fires OnPopup.
+using TPopupHandler = void (*)(TPopupMenu& Menu, int X, int Y);
+void SetPopupHandler(TPopupHandler H);
+TPopupHandler PopupHandler();
+
 class TPopupMenu : public TMenu {
   RZ_DECLARE_CLASS(TPopupMenu)
  public:
@@ -167,8 +174,8 @@ class TPopupMenu : public TMenu {
   void SetAlignment(TPopupAlignment V) { FAlignment = V; }
   TTrackButton TrackButton() const { return FTrackButton; }
   void SetTrackButton(TTrackButton V) { FTrackButton = V; }
-  // Shows the menu at a screen point. This model only fires OnPopup; the toolkit's menus
-  // override it with their own windows.
+  // Shows the menu at a screen point: OnPopup, then the installed popup handler. The
+  // toolkit's own menus override it.
   virtual void Popup(int X, int Y);
   TNotifyEvent OnPopup;
 

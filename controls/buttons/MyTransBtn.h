@@ -24,6 +24,7 @@
 #include "controls/buttons/MyTransBtnPaint.h"
 #include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/TouchTools.h"
+#include "controls/menus/QuickPopup.h"
 #include "graphics/BmpLists.h"
 #include "graphics/DIBmp.h"
 
@@ -210,6 +211,10 @@ class TCustomQuickBtn : public TCustomSelector, protected IQuickBtnHost {
   void ApplyAutoMargins();
   void UpdateTransparency();
   void ShowPopup(TPopupMenu* Menu, TPoint P, TMouseButton Button);
+  // tbOwnPopupProp: every window of the drop-down takes its colours from the button, then the
+  // menu's own handler (remembered for the time the menu is open) runs.
+  void OwnPopupOpenWindow(TObject* Sender, TQuickMenuWindow* Window);
+  TOnOpenWindow FMenuOpenWindow;
   static void GlyphChanged(void* Self, TDIB& Sender);
   static void PaintCaptionThunk(void* Self);
   void UpdateBevelColors();

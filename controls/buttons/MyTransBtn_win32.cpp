@@ -629,10 +629,43 @@ void TCustomQuickBtn::DropDown(TPopupMenu* Menu, TPopupAlign Align) {
   FModel.PopupEndDown(saved);
 }
 
-void TCustomQuickBtn::ShowPopup(TPopupMenu* Menu, TPoint P, TMouseButton) {
+void TCustomQuickBtn::ShowPopup(TPopupMenu* Menu, TPoint P, TMouseButton Button) {
   if (!Menu) return;
+  TDestroyGuard g(this), mg(Menu);
+  // The toolkit menu that shows: the menu itself, or the stand-in of a plain menu.
+  auto prepare = [this](TQuickPopupMenu& Q) {
+    Q.SetMenuAlignment(static_cast<uint8_t>(FPopupAlign));
+    if (FModel.Has(tbOwnPopupProp)) {
+      FMenuOpenWindow = Q.OnOpenWindow;
+      Q.OnOpenWindow = TOnOpenWindow(this, &TCustomQuickBtn::OwnPopupOpenWindow);
+    }
+  };
+  auto* q = dynamic_cast<TQuickPopupMenu*>(Menu);
+  const TOnOpenWindow saved = q ? q->OnOpenWindow : TOnOpenWindow();
+  if (q) prepare(*q);
   Menu->SetPopupComponent(this);
-  Menu->Popup(P.X, P.Y);
+  const TTrackButton track = Menu->TrackButton();
+  Menu->SetTrackButton(Button == mbLeft ? tbLeftButton : tbRightButton);
+  {
+    // A plain menu drops down as a toolkit menu too, aligned and coloured like one.
+    TQuickStandInSetup setup(*Menu, prepare);
+    Menu->Popup(P.X, P.Y);
+  }
+  if (g.Alive()) FMenuOpenWindow = nullptr;
+  if (!mg.Alive()) return;
+  Menu->SetTrackButton(track);
+  if (q) q->OnOpenWindow = saved;
+}
+
+void TCustomQuickBtn::OwnPopupOpenWindow(TObject* Sender, TQuickMenuWindow* Window) {
+  float h = 0, l = 0, s = 0;
+  const TColor fc = QuickFont()->Color();
+  ColorToHSL(Shade(uint32_t(Resolved(fc == -1 ? Font()->Color() : fc)), -48), h, l, s);
+  const uint32_t accent = HSLToColor(h, l, std::min(2 * s, 1.0f));
+  TQuickMenuProp& p = Window->Props();
+  p.SetColorSchemeFromButton(Shade(FBevelColors.Base, 128), accent);
+  if (ShowDisabled()) p.DimColors(160);
+  if (FMenuOpenWindow) FMenuOpenWindow(Sender, Window);
 }
 
 // ---------------------------------------------------------------- published

@@ -78,6 +78,48 @@ TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
 #endif
 }
 
+std::unique_ptr<TQuickPopupMenu> NewQuickStandIn(TPopupMenu& Source) {
+  auto q = std::make_unique<TQuickPopupMenu>(nullptr);
+  q->FSource = &Source;
+  Source.FreeNotification(q.get());
+  q->SetPopupComponent(Source.PopupComponent());
+  q->SetAlignment(Source.Alignment());
+  q->SetTrackButton(Source.TrackButton());
+  q->SetHelpContext(Source.HelpContext());
+  return q;
+}
+
+namespace {
+TQuickStandInSetup* gStandInSetup = nullptr;
+
+// The class library's Popup entry for plain menus (their OnPopup has run already).
+void PlainMenuPopup(TPopupMenu& Menu, int X, int Y) {
+  if (dynamic_cast<TQuickPopupMenu*>(&Menu)) return;
+  std::unique_ptr<TQuickPopupMenu> q = NewQuickStandIn(Menu);
+  for (TQuickStandInSetup* s = gStandInSetup; s; s = s->Outer)
+    if (s->Menu == &Menu && s->Setup) {
+      s->Setup(*q);
+      break;
+    }
+  q->Popup(X, Y);
+}
+const bool kPlainMenusInstalled = (SetPopupHandler(&PlainMenuPopup), true);
+}  // namespace
+
+TQuickStandInSetup::TQuickStandInSetup(TPopupMenu& M, std::function<void(TQuickPopupMenu&)> S)
+    : Menu(&M), Setup(std::move(S)), Outer(gStandInSetup) {
+  gStandInSetup = this;
+}
+TQuickStandInSetup::~TQuickStandInSetup() { gStandInSetup = Outer; }
+
+void TQuickPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
+  TPopupMenu::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FSource && FSource) {
+    FModel.Close();
+    FSource = nullptr;
+  }
+}
+
 TQuickPopupMenu::~TQuickPopupMenu() {
   // Closing fires no events into a half-destroyed menu.
   OnOpenWindow = nullptr;
@@ -85,6 +127,7 @@ TQuickPopupMenu::~TQuickPopupMenu() {
   OnSelectItem = nullptr;
   FModel.Close();
   for (TQuickMenuWindow* w : FWindows) delete w;
+  if (FSource) FSource->RemoveFreeNotification(this);
 }
 
 void TQuickPopupMenu::RunPendingCommands() {
@@ -101,11 +144,15 @@ void TQuickPopupMenu::RunPendingCommands() {
 void TQuickPopupMenu::Popup(int X, int Y) {
   if (TQuickMenuModel* other = ActiveQuickMenu(); other && other != &FModel) other->Close();
   if (FModel.Running()) return;
-  DoPopup(this);
+  TDestroyGuard alive(this);
+  if (!FSource) DoPopup(this);  // a stand-in's source had its OnPopup already
+  if (!alive.Alive()) return;
+  TMenuItem* root = Root();
   FModel.Shared = SharedMenuProp();
   FModel.LeftButtonOnly = TrackButton() == tbLeftButton;
+  FModel.HAlign = Alignment() == paRight ? 1 : Alignment() == paCenter ? 2 : 0;
   if (gPrepare) gPrepare(*this, X, Y);
-  if (!FModel.Open(Items(), {X, Y}, RightDownAtPopup, LeftDownAtPopup)) return;
+  if (!FModel.Open(root, {X, Y}, RightDownAtPopup, LeftDownAtPopup)) return;
   if (gPresenter) gPresenter(*this);
   // Without a window layer nothing can run the loop: the menu closes at once.
   FModel.Close();

@@ -6,6 +6,8 @@
 // simply not run. User-interface thread only.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "classlib/Menus.h"
@@ -72,6 +74,10 @@ class TQuickPopupMenu : public TPopupMenu {
   void RunPendingCommands();
   // The open windows, top first (the same order as the model's).
   const std::vector<TQuickMenuWindow*>& Windows() const { return FWindows; }
+  // The items shown: the menu's own, or those of the menu it stands in for.
+  TMenuItem* Root() const { return FSource ? FSource->Items() : Items(); }
+  TPopupMenu* Source() const { return FSource; }
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   TOnOpenWindow OnOpenWindow, OnCloseWindow;
   TNotifyEvent OnCloseMenu;
   TOnSelectItem OnSelectItem;  // nullptr when the menu closes
@@ -80,6 +86,42 @@ class TQuickPopupMenu : public TPopupMenu {
   TQuickMenuModel FModel;
   std::vector<uint16_t> FPending;
   std::vector<TQuickMenuWindow*> FWindows;
+  TPopupMenu* FSource = nullptr;
+  friend std::unique_ptr<TQuickPopupMenu> NewQuickStandIn(TPopupMenu& Source);
+
+// While one lives, the stand-in that the class library's entry makes for Menu is handed to
+// Setup before it opens (a drop-down button gives it its alignment and colours). A menu class
+// with its own Popup makes no stand-in, and the setup simply does not run.
+class TQuickStandInSetup {
+ public:
+  TQuickStandInSetup(TPopupMenu& Menu, std::function<void(TQuickPopupMenu&)> Setup);
+  ~TQuickStandInSetup();
+  TQuickStandInSetup(const TQuickStandInSetup&) = delete;
+  TQuickStandInSetup& operator=(const TQuickStandInSetup&) = delete;
+  TPopupMenu* Menu;
+  std::function<void(TQuickPopupMenu&)> Setup;
+  TQuickStandInSetup* Outer;
+};
+};
+
+// A toolkit menu that shows a plain class-library menu's items (whose OnPopup has run): it
+// takes that menu's popup component, alignment, track button and help context, and closes
+// when the source is freed. The class library's own Popup entry opens plain menus through one
+// of these, so a plain menu never opens nothing.
+std::unique_ptr<TQuickPopupMenu> NewQuickStandIn(TPopupMenu& Source);
+
+// While one lives, the stand-in that the class library's entry makes for Menu is handed to
+// Setup before it opens (a drop-down button gives it its alignment and colours). A menu class
+// with its own Popup makes no stand-in, and the setup simply does not run.
+class TQuickStandInSetup {
+ public:
+  TQuickStandInSetup(TPopupMenu& Menu, std::function<void(TQuickPopupMenu&)> Setup);
+  ~TQuickStandInSetup();
+  TQuickStandInSetup(const TQuickStandInSetup&) = delete;
+  TQuickStandInSetup& operator=(const TQuickStandInSetup&) = delete;
+  TPopupMenu* Menu;
+  std::function<void(TQuickPopupMenu&)> Setup;
+  TQuickStandInSetup* Outer;
 };
 
 }  // namespace rz

@@ -232,5 +232,50 @@ TEST_F(QuickPopupTest, TrackButtonDecidesWhichReleaseChooses) {
   }
 }
 
+
+// A plain class-library menu opens as a toolkit menu: its OnPopup once, its items, its
+// alignment, and its chosen item runs.
+TEST_F(QuickPopupTest, PlainMenuOpensThroughTheClassLibrarysEntry) {
+  TPopupMenu plain(nullptr);
+  Clicks c;
+  int popups = 0;
+  struct Counter {
+    int* N;
+    void Popped(TObject*) { ++*N; }
+  } counter{&popups};
+  plain.OnPopup = TNotifyEvent(&counter, &Counter::Popped);
+  AddItem(plain, u"Cut", c);
+  AddItem(plain, u"Paste", c);
+  plain.SetAlignment(paRight);
+  gScript = [&](TQuickPopupMenu& M) {
+    EXPECT_EQ(M.Source(), &plain);
+    EXPECT_EQ(M.Root(), plain.Items());
+    EXPECT_EQ(M.Model().Windows()[0].Bounds.Right, 301) << "right-aligned: W - 1 to the left of the point";
+    M.Model().Key(0x26);  // Up: the last
+    M.Model().Key(0x0D);
+  };
+  plain.Popup(300, 100);
+  EXPECT_EQ(gPresented, 1);
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(c.Names, std::vector<std::u16string>{u"Paste"});
+}
+
+TEST_F(QuickPopupTest, PlainMenuFreedWhileOpenClosesItsStandIn) {
+  auto* plain = new TPopupMenu(nullptr);
+  Clicks c;
+  AddItem(*plain, u"Cut", c);
+  bool ranOn = false;
+  gScript = [&](TQuickPopupMenu& M) {
+    M.Model().Key(0x28);
+    M.Model().Key(0x0D);  // queued, runs after the loop: by then the item is gone
+    delete plain;
+    ranOn = M.Model().Running();
+  };
+  plain->Popup(50, 50);
+  EXPECT_FALSE(ranOn);
+  EXPECT_TRUE(c.Names.empty());
+  EXPECT_EQ(ActiveQuickMenu(), nullptr);
+}
+
 }  // namespace
 }  // namespace rz

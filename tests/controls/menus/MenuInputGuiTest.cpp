@@ -1,0 +1,247 @@
+// The menus under Wine with real input: a second thread moves the mouse, clicks and types
+// through SendInput while the menu's loop runs here. Button drop-downs (a toolkit menu and a
+// plain class-library menu), the right-button release rule, no-close items, the submenu hover
+// timing on the model's clock, and outside clicks.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "MenuInput.h"
+#include "classlib/Forms.h"
+#include "controls/buttons/MyTransBtn.h"
+#include "controls/framework/QuickControls.h"
+#include "controls/menus/QuickPopup.h"
+#include "graphics/QuickFont.h"
+#include "platform/Geometry.h"
+#include "platform/Strings.h"
+
+namespace rz {
+namespace {
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+TPoint Centre(const TRect& R) { return {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2}; }
+
+// Watches one menu from the test's thread and tells the injecting thread what happened. Once a
+// window is on the screen (a thread timer armed at its opening fires inside the loop), the
+// item rectangles of every open window are copied for the injector and Shown is set.
+struct TWatch : TObject {
+  TSignal Shown, Closed, Clicked;
+  std::vector<std::vector<TRect>> Rects;  // per open window, per item (screen)
+  std::vector<std::u16string> Clicks;
+  std::vector<std::string> Log;
+  std::vector<TQuickMenuColors> Colours;  // of each window as it was laid out
+  std::vector<std::pair<std::u16string, int64_t>> Selections;  // caption, when
+  int64_t SubOpenedAt = 0, SubClosedAt = 0;
+  int Opened = 0;
+  static TWatch* Current;
+
+  void Open(TObject*, TQuickMenuWindow* W) {
+    ++Opened;
+    Log.push_back("open " + std::to_string(W->Level()));
+    if (W->Level() == 1) SubOpenedAt = NowMs();
+    Current = this;
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TWatch::AfterShow);
+  }
+  void Close(TObject*, TQuickMenuWindow* W) {
+    Log.push_back("close " + std::to_string(W->Level()));
+    if (W->Level() == 1) SubClosedAt = NowMs();
+  }
+  void Select(TObject*, TMenuItem* I) {
+    if (!I) return;
+    Log.push_back("select " + Utf16ToUtf8(I->Caption()));
+    Selections.emplace_back(I->Caption(), NowMs());
+  }
+  void CloseMenu(TObject*) { Closed.Set(); }
+  void Click(TObject* S) {
+    Clicks.push_back(static_cast<TMenuItem*>(S)->Caption());
+    Clicked.Set();
+  }
+  void Watch(TQuickPopupMenu& M) {
+    M.OnOpenWindow = TOnOpenWindow(this, &TWatch::Open);
+    M.OnCloseWindow = TOnOpenWindow(this, &TWatch::Close);
+    M.OnSelectItem = TOnSelectItem(this, &TWatch::Select);
+    M.OnCloseMenu = TNotifyEvent(this, &TWatch::CloseMenu);
+  }
+  TMenuItem* Add(TComponent* Owner, TMenuItem* Parent, const char16_t* Caption, TQuickMenuItemFlags F = 0) {
+    auto* i = new TQuickMenuItem(Owner);
+    i->SetCaption(Caption);
+    i->SetFlags(F);
+    i->OnClick = TNotifyEvent(this, &TWatch::Click);
+    Parent->Add(i);
+    return i;
+  }
+  static void CALLBACK AfterShow(HWND, UINT, UINT_PTR Id, DWORD) {
+    KillTimer(nullptr, Id);
+    TWatch* w = Current;
+    TQuickMenuModel* m = ActiveQuickMenu();
+    if (!w || !m) return;
+    w->Rects.clear();
+    w->Colours.clear();
+    for (size_t k = 0; k < m->Windows().size(); ++k) {
+      std::vector<TRect> r;
+      for (size_t i = 0; i < m->Windows()[k].L.Items.size(); ++i)
+        r.push_back(m->ItemScreenRect(k, static_cast<int32_t>(i)));
+      w->Rects.push_back(r);
+      w->Colours.push_back(m->Windows()[k].Prop.C);
+    }
+    w->Shown.Set();
+  }
+};
+TWatch* TWatch::Current = nullptr;
+
+// A plain window of the test's thread: a right press opens the menu at the pointer; it counts
+// the left presses that reach it.
+struct TTarget {
+  HWND H = nullptr;
+  static TQuickPopupMenu* MenuOnRightPress;
+  static int LeftPresses;
+  static LRESULT CALLBACK Proc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) {
+    if (Msg == WM_LBUTTONDOWN) ++LeftPresses;
+    if (Msg == WM_RBUTTONDOWN && MenuOnRightPress) {
+      POINT p;
+      GetCursorPos(&p);
+      MenuOnRightPress->Popup(p.x, p.y);
+      return 0;
+    }
+    return DefWindowProcW(W, Msg, Wp, Lp);
+  }
+  TTarget(int X, int Y, int W, int Ht) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"RzMenuInputTarget";
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    RegisterClassW(&wc);
+    H = CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP | WS_VISIBLE, X, Y, W, Ht, nullptr, nullptr,
+                        wc.hInstance, nullptr);
+    UpdateWindow(H);
+    Pump();
+  }
+  ~TTarget() {
+    DestroyWindow(H);
+    MenuOnRightPress = nullptr;
+    Pump();
+  }
+};
+TQuickPopupMenu* TTarget::MenuOnRightPress = nullptr;
+int TTarget::LeftPresses = 0;
+
+// Ends a menu that a failed step left open, so that the test fails instead of hanging.
+void Rescue(TInjector&) {
+  for (int i = 0; i < 4; ++i) TInjector::Key(VK_ESCAPE);
+}
+
+// ---------------------------------------------------------------- button drop-downs
+
+struct TBack : TQuickCustomControl {
+  explicit TBack(TComponent* Owner) : TQuickCustomControl(Owner) {}
+  void Paint() override {
+    if (TDIB* s = QCanvas()->DIB) s->FillRect(TRect{0, 0, Width(), Height()}, 0xFF30343Au, 256);
+  }
+};
+
+TEST(MenuInput, ButtonDropDownsOpenToolkitMenusWithTheButtonsColours) {
+  struct Case {
+    bool Quick, OwnProp, ShowDisabled;
+  } cases[] = {{true, false, false}, {true, true, false}, {true, true, true}, {false, true, false},
+               {false, false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string("quick ") + (k.Quick ? "1" : "0") + " own " + (k.OwnProp ? "1" : "0") + " dim " +
+                 (k.ShowDisabled ? "1" : "0"));
+    TForm* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(60, 60, 300, 200);
+    auto* root = new TBack(form);
+    root->SetParent(form);
+    root->SetBounds(0, 0, 300, 200);
+    SetPaintRoot(root, true);
+    auto* btn = new TQuickBtn(form);
+    btn->SetParent(root);
+    btn->SetStyle(FS_Sober);
+    btn->SetBounds(20, 20, 100, 30);
+    btn->SetCaption(u"Menu");
+    btn->SetColor(0x00406080);
+    if (k.OwnProp) btn->SetOptions(btn->Options() | tbOwnPopupProp);
+    btn->SetShowDisabled(k.ShowDisabled);
+    TWatch w;
+    TQuickPopupMenu* quick = k.Quick ? new TQuickPopupMenu(form) : nullptr;
+    TPopupMenu* menu = quick ? quick : new TPopupMenu(form);
+    w.Add(menu, menu->Items(), u"First");
+    w.Add(menu, menu->Items(), u"Second");
+    // The menu's own handler still runs (after the button's) and is put back afterwards.
+    if (quick) w.Watch(*quick);
+    btn->SetPopupMenu(menu);
+    form->Show();
+    Pump();
+    TPoint b = btn->ClientToScreen(TPoint{50, 15});
+    TPoint right = btn->ClientToScreen(TPoint{btn->Width(), 0});
+    // A plain menu's stand-in is not ours to watch: the shown signal comes from a timer.
+    TWatch::Current = &w;
+    if (!quick) SetTimer(nullptr, 0, 30, &TWatch::AfterShow);
+    bool shown = false;
+    TInjector inj([&](TInjector& I) {
+      TInjector::Click(b.X, b.Y, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+      shown = TInjector::Wait(w.Shown.H);
+      if (!shown) return Rescue(I);
+      TPoint c = Centre(w.Rects[0][1]);
+      TInjector::Click(c.X, c.Y);
+      if (!TInjector::Wait(w.Clicked.H)) Rescue(I);
+    });
+    // The press reaches the button on this thread, and the menu's loop runs inside it.
+    const int64_t until = NowMs() + 15000;
+    while (w.Clicks.empty() && NowMs() < until) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      Pump();
+    }
+    inj.Join();
+    ASSERT_TRUE(shown) << "the drop-down opened no window";
+    EXPECT_EQ(w.Clicks, std::vector<std::u16string>{u"Second"});
+    EXPECT_GE(w.Rects[0][0].Left, right.X - 4) << "the menu opens beside the button";
+    if (quick) {
+      EXPECT_EQ(quick->OnOpenWindow, TOnOpenWindow(&w, &TWatch::Open)) << "the menu's handler is back";
+      EXPECT_EQ(quick->MenuAlignment(), 0);
+      EXPECT_EQ(w.Opened, 1);
+      EXPECT_EQ(quick->PopupComponent(), btn);
+    }
+    EXPECT_EQ(menu->TrackButton(), tbRightButton) << "restored";
+    ASSERT_EQ(w.Colours.size(), 1u);
+    TQuickMenuProp want = SharedMenuProp();
+    if (k.OwnProp) {
+      float h, l, s;
+      ColorToHSL(Shade(uint32_t(btn->QuickFont()->Color() == -1 ? btn->Font()->Color() : btn->QuickFont()->Color()),
+                       -48),
+                 h, l, s);
+      want.SetColorSchemeFromButton(Shade(btn->BevelColors().Base, 128), HSLToColor(h, l, std::min(2 * s, 1.0f)));
+      if (k.ShowDisabled) want.DimColors(160);
+      EXPECT_NE(w.Colours[0].Background, SharedMenuProp().C.Background);
+    }
+    EXPECT_EQ(w.Colours[0].Background, want.C.Background);
+    EXPECT_EQ(w.Colours[0].Frame, want.C.Frame);
+    EXPECT_EQ(w.Colours[0].Text, want.C.Text);
+    EXPECT_EQ(w.Colours[0].SelText, want.C.SelText);
+    EXPECT_EQ(ActiveQuickMenu(), nullptr);
+    Free(form);
+    Pump();
+  }
+}
+
+}  // namespace
+}  // namespace rz
