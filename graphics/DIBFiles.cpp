@@ -283,7 +283,10 @@ void TDIB::LoadFromTgaStream(TByteStream& f) {
   // whose pixels are not read: sizing a huge empty surface serves nobody).
   int64_t remaining = f.Remaining();
   size_t row = size_t(width) * size_t(bpp);
-  int64_t need = int64_t(row) * height;
+  // The pixels follow the identification field (its length at offset 0) and a colour map,
+  // which a true-colour file may carry unused (type at 1, entry count at 5, entry bits at 7).
+  const size_t skip = size_t(h[0]) + (h[1] == 1 ? size_t(Le16(h + 5)) * ((size_t(h[7]) + 7) / 8) : 0);
+  int64_t need = int64_t(row) * height + int64_t(type == 2 ? skip : 0);
   if (remaining >= 0 && need > remaining && need > (int64_t(16) << 20))
     throw EInOutError("Read beyond end of file");
   FFormat = bits == 16 ? TDIBPixelFormat::FromCounts(5, 5, 5) : TDIBPixelFormat{};
@@ -292,6 +295,15 @@ void TDIB::LoadFromTgaStream(TByteStream& f) {
   if (type == 2) {
     // Descriptor bit 5: the first row in the file is the top row (else the bottom one).
     const bool topFirst = (h[17] & 0x20) != 0;
+    uint8_t waste[256];
+    for (size_t left = skip; left > 0;) {
+      const size_t n = std::min(left, sizeof waste);
+      if (f.Read(waste, n) != n) {
+        Changed();
+        throw EInOutError("Read beyond end of file");
+      }
+      left -= n;
+    }
     for (int32_t i = 0; i < height; ++i)
       if (f.Read(FBuffer + (topFirst ? i : height - 1 - i) * FWidthBytes, row) != row) {
         Changed();

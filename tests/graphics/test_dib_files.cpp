@@ -610,6 +610,42 @@ TEST(Tga, OriginBitDecidesRowOrder) {
   EXPECT_EQ(d.GetPixel(0, 2), 0u);
 }
 
+// The pixels start after the identification field and after a colour map that a true-colour
+// file may carry; a file that ends inside either keeps its size and no pixels.
+TEST(Tga, PixelsFollowTheIdFieldAndTheColourMap) {
+  struct Case {
+    const char* name;
+    uint8_t idLength, mapType;
+    uint16_t mapLength;
+    uint8_t mapBits;
+  } cases[] = {{"plain", 0, 0, 0, 0},          {"id 13", 13, 0, 0, 0},        {"id 255", 255, 0, 0, 0},
+               {"id, 24-bit map", 5, 1, 4, 24}, {"15-bit map", 0, 1, 3, 15}, {"32-bit map", 2, 1, 1, 32},
+               {"map type 0 with a length", 0, 0, 9, 24}};
+  for (const Case& c : cases) {
+    Bytes f(18, 0);
+    f[0] = c.idLength, f[1] = c.mapType, f[5] = uint8_t(c.mapLength), f[6] = uint8_t(c.mapLength >> 8);
+    f[7] = c.mapBits;
+    f[2] = 2, f[12] = 2, f[14] = 2, f[16] = 24;
+    for (int i = 0; i < c.idLength; ++i) f.push_back(uint8_t('A' + i % 26));
+    if (c.mapType == 1) f.insert(f.end(), size_t(c.mapLength) * ((c.mapBits + 7) / 8), 0xEE);
+    const size_t pixels = f.size();
+    f.insert(f.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    TMemoryByteStream s(f);
+    TDIB d;
+    d.LoadFromTgaStream(s);
+    EXPECT_EQ(d.GetPixel(0, 1), 0x030201u) << c.name;
+    EXPECT_EQ(d.GetPixel(1, 1), 0x060504u) << c.name;
+    EXPECT_EQ(d.GetPixel(0, 0), 0x090807u) << c.name;
+    EXPECT_EQ(d.GetPixel(1, 0), 0x0C0B0Au) << c.name;
+    if (pixels == 18) continue;
+    Bytes cut(f.begin(), f.begin() + ptrdiff_t(pixels) - 1);
+    TMemoryByteStream t(cut);
+    EXPECT_THROW(d.LoadFromTgaStream(t), EInOutError) << c.name;
+    EXPECT_EQ(d.Width(), 2) << c.name;
+    EXPECT_EQ(d.GetPixel(0, 1), 0u) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------- palettes, clipboard, list
 
 TEST(Palettes, SharedByEqualColours) {
