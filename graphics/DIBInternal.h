@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/DIBmp.h"
 
@@ -44,6 +45,12 @@ bool ExpandRle(const uint8_t* Data, size_t Size, int32_t BitCount, uint8_t* Rows
 bool AllowAvx2(bool Allowed);
 // Whether the AVX2 kernels run: the processor has it and tests have not turned it off.
 bool UseAvx2();
+
+// The bilinear taps of one axis, per destination pixel its first source index, its tap count and
+// its 14-bit weights, from the bilinear builder (Fast) or the general filter's; empty when the
+// builder refuses. Lets tests hold the two equal.
+std::vector<int32_t> BilinearTaps(bool Fast, int32_t D0, int32_t Count, double Factor, double Shift, int32_t Lo,
+                                  int32_t Hi);
 
 // Writes the old picture into a 24- or 32-bit surface of the same size (colour tables and
 // packed formats resolved; 32-bit results opaque).

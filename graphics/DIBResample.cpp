@@ -116,6 +116,55 @@ bool BuildTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift,
   return true;
 }
 
+// RoundI for 0 <= V < 2^31 without a library call: adding and taking away 1.5 * 2^52 rounds
+// in the current mode, ties to even, as nearbyint does (strict floating point keeps the sum).
+inline int32_t RoundSmall(double V) {
+  constexpr double kBig = 6755399441055744.0;
+  return int32_t((V + kBig) - kBig);
+}
+
+// The bilinear taps of BuildTaps without its general folding: the same doubles in the same
+// order, so the same taps. The general builder took a sixth of a 700 x 700 enlargement.
+bool BuildBilinearTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift, int32_t Lo, int32_t Hi) {
+  if (!(2.0 * Count < double(kMaxWork / 8))) return false;
+  t.Start.resize(size_t(Count));
+  t.Count.resize(size_t(Count));
+  t.Offset.resize(size_t(Count));
+  t.Weight.resize(size_t(Count) * 2);
+  t.MaxCount = 0;
+  int32_t used = 0;
+  for (int32_t i = 0; i < Count; ++i) {
+    double d = D0 + i;
+    double c = (d + 0.5 - Shift) / Factor - 0.5;
+    int32_t first = int32_t(std::floor(c));
+    double w0 = std::max(0.0, 1 - std::fabs(first - c)), w1 = std::max(0.0, 1 - std::fabs((first + 1) - c));
+    int32_t lo = std::clamp(first, Lo, Hi - 1), hi = std::clamp(first + 1, Lo, Hi - 1);
+    // Both taps folded onto one edge pixel add up there.
+    double f0 = lo == hi ? 0.0 + w0 + w1 : 0.0 + w0, f1 = 0.0 + w1;
+    double sum = lo == hi ? 0.0 + f0 : 0.0 + f0 + f1;
+    if (!(std::fabs(sum) > 1e-12)) f0 = 1, sum = 1, hi = lo;
+    t.Start[size_t(i)] = lo;
+    t.Count[size_t(i)] = hi - lo + 1;
+    t.Offset[size_t(i)] = used;
+    int32_t q0 = RoundSmall(f0 / sum * kOne);
+    if (hi == lo) {
+      t.Weight[size_t(used++)] = int16_t(q0 + (kOne - q0));
+      t.MaxCount = std::max(t.MaxCount, 1);
+      continue;
+    }
+    int32_t q1 = RoundSmall(f1 / sum * kOne), rest = kOne - q0 - q1;
+    if (q1 > q0)
+      q1 += rest;
+    else
+      q0 += rest;
+    t.Weight[size_t(used++)] = int16_t(q0);
+    t.Weight[size_t(used++)] = int16_t(q1);
+    t.MaxCount = 2;
+  }
+  t.Weight.resize(size_t(used));
+  return true;
+}
+
 // Horizontal pass of one source row: Ch channels, results scaled by 2^7.
 template <int Ch>
 void HPass(const uint8_t* src, int32_t* out, const TTaps& t, int32_t n) {
@@ -256,6 +305,131 @@ __attribute__((target("avx2"))) void Bilinear32Avx2(const TDIB& src, TDIB& dst, 
 }
 #endif
 
+#ifdef RZ_RESAMPLE_AVX2
+// Per four destination pixels (two per 128-bit lane): which bytes of the lane's 16-byte window
+// of the blended row go beside which, and their 7-bit weights, as unsigned-by-signed byte
+// products take them. A weight of 128 does not fit a signed byte: such a pixel takes its one
+// source pixel twice at 64 + 64, which is the same sum.
+struct alignas(32) TQuad {
+  uint8_t Mask[32];
+  int8_t W[32];
+};
+
+// Builds the quads and each lane's window offset (bytes into the blended row); false where a
+// pair of destination pixels needs more than four source pixels (reductions below one half)
+// or the row has fewer than four.
+bool PlanQuads(const TTwoTapPlan& p, int32_t dw, std::vector<TQuad>& quads, std::vector<int32_t>& offs) {
+  if (p.Cols < 4 || dw < 1) return false;
+  const int32_t nq = (dw + 3) / 4;
+  quads.resize(size_t(nq));
+  offs.resize(size_t(nq) * 2);
+  for (int32_t pr = 0; pr < nq * 2; ++pr) {
+    int32_t lo[2], hi[2], wl[2], wh[2];
+    for (int h = 0; h < 2; ++h) {
+      const int32_t x = std::min(pr * 2 + h, dw - 1);  // past the end: copies of the last pixel
+      const int32_t s = p.Index[size_t(x)] / 4, w = p.Right[size_t(x)];
+      if (w == 0)
+        lo[h] = hi[h] = s, wl[h] = wh[h] = 64;
+      else if (w == 128)
+        lo[h] = hi[h] = s + 1, wl[h] = wh[h] = 64;
+      else
+        lo[h] = s, hi[h] = s + 1, wl[h] = 128 - w, wh[h] = w;
+    }
+    const int32_t ws = std::min(std::min(lo[0], lo[1]), p.Cols - 4);
+    if (std::max(hi[0], hi[1]) - ws > 3) return false;
+    offs[size_t(pr)] = ws * 4;
+    TQuad& q = quads[size_t(pr / 2)];
+    for (int h = 0; h < 2; ++h)
+      for (int c = 0; c < 4; ++c) {
+        const int b = (pr % 2) * 16 + h * 8 + c * 2;
+        q.Mask[b] = uint8_t((lo[h] - ws) * 4 + c), q.Mask[b + 1] = uint8_t((hi[h] - ws) * 4 + c);
+        q.W[b] = int8_t(wl[h]), q.W[b + 1] = int8_t(wh[h]);
+      }
+  }
+  return true;
+}
+
+// Four destination pixels of a blended row, as 16-bit channels.
+__attribute__((target("avx2"))) inline __m256i QuadPixels(const uint8_t* v, const int32_t* offs, const TQuad& q) {
+  const __m256i round = _mm256_set1_epi16(64);
+  __m256i s = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + offs[0]))),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + offs[1])), 1);
+  s = _mm256_shuffle_epi8(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.Mask)));
+  __m256i m = _mm256_maddubs_epi16(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.W)));
+  return _mm256_srli_epi16(_mm256_add_epi16(m, round), 7);
+}
+
+// Thirty-two bytes of two source rows blended vertically with 7-bit weights held as byte pairs.
+__attribute__((target("avx2"))) inline void BlendRows32(const uint8_t* r0, const uint8_t* r1, uint8_t* v, __m256i w) {
+  const __m256i round = _mm256_set1_epi16(64);
+  __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0));
+  __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1));
+  __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, q), w);
+  __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, q), w);
+  lo = _mm256_srli_epi16(_mm256_add_epi16(lo, round), 7);
+  hi = _mm256_srli_epi16(_mm256_add_epi16(hi, round), 7);
+  // Unpacking and packing both work within lanes, so the bytes come back in their order.
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(v), _mm256_packus_epi16(lo, hi));
+}
+
+// Bilinear32's arithmetic, so its pixels, on bytes: the vertical blend is kept in 8 bits (it
+// never exceeds 255) and both passes multiply and add byte pairs in one instruction; the
+// horizontal pass picks its taps with one shuffle per four destination pixels. A row at weight
+// 0 or 128 is the source row itself, and a blend is reused while the rows and weight repeat.
+// Returns false, having drawn nothing, where the plan does not fit (see PlanQuads).
+__attribute__((target("avx2"))) bool Bilinear32Avx2Bytes(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx,
+                                                          const TTaps& ty) {
+  const int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
+  const TTwoTapPlan plan = PlanTwoTaps(tx, dw);
+  std::vector<TQuad> quads;
+  std::vector<int32_t> offs;
+  if (!PlanQuads(plan, dw, quads, offs)) return false;
+  const int32_t cx0 = plan.Col0, rowBytes = plan.Cols * 4;
+  std::vector<uint8_t> blend(static_cast<size_t>(rowBytes));
+  int32_t blendRow = -1, blendWeight = -1;
+  for (int32_t y = 0; y < dh; ++y) {
+    const int32_t s0 = ty.Start[size_t(y)];
+    const int32_t w1 = RightWeight7(ty, y);
+    const uint8_t* r0 = src.PixelAddr(cx0, s0);
+    const uint8_t* v = r0;
+    if (w1 == 128) {
+      v = src.PixelAddr(cx0, s0 + 1);
+    } else if (w1 != 0) {
+      v = blend.data();
+      if (s0 != blendRow || w1 != blendWeight) {
+        const uint8_t* r1 = src.PixelAddr(cx0, s0 + 1);
+        if (rowBytes >= 32) {
+          const __m256i w = _mm256_set1_epi16(int16_t(w1 << 8 | (128 - w1)));
+          int32_t i = 0;
+          for (; i + 32 <= rowBytes; i += 32) BlendRows32(r0 + i, r1 + i, blend.data() + i, w);
+          if (i < rowBytes) BlendRows32(r0 + rowBytes - 32, r1 + rowBytes - 32, blend.data() + rowBytes - 32, w);
+        } else {
+          for (int32_t i = 0; i < rowBytes; ++i) blend[size_t(i)] = uint8_t((r0[i] * (128 - w1) + r1[i] * w1 + 64) >> 7);
+        }
+        blendRow = s0, blendWeight = w1;
+      }
+    }
+    uint8_t* out = dst.PixelAddr(d.Left, d.Top + y);
+    int32_t x = 0;
+    for (; x + 8 <= dw; x += 8) {
+      const size_t q = size_t(x / 4);
+      __m256i a = QuadPixels(v, &offs[q * 2], quads[q]), b = QuadPixels(v, &offs[q * 2 + 2], quads[q + 1]);
+      // Packing works within lanes: pixels 0 1 4 5 2 3 6 7, put back in order.
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    }
+    if (x < dw) {
+      const size_t q = size_t(x / 4);
+      __m256i a = QuadPixels(v, &offs[q * 2], quads[q]);
+      __m256i b = q + 1 < quads.size() ? QuadPixels(v, &offs[q * 2 + 2], quads[q + 1]) : a;
+      uint8_t last[32];
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+      std::memcpy(out + 4 * x, last, size_t(dw - x) * 4);
+    }
+  }
+  return true;
+}
+#endif
+
 #ifdef RZ_SSE2
 // Bilinear on 32-bit pixels with 7-bit weights: a vertical blend of the two source rows over
 // the columns the row needs, then two taps per destination pixel, two pixels per step.
@@ -317,6 +491,20 @@ void Bilinear32(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx, con
 
 }  // namespace
 
+std::vector<int32_t> dib::BilinearTaps(bool Fast, int32_t D0, int32_t Count, double Factor, double Shift, int32_t Lo,
+                                       int32_t Hi) {
+  TTaps t;
+  std::vector<int32_t> r;
+  if (!(Fast ? BuildBilinearTaps(t, D0, Count, Factor, Shift, Lo, Hi) : BuildTaps(t, D0, Count, Factor, Shift, Lo, Hi, rsBilinear)))
+    return r;
+  for (int32_t i = 0; i < Count; ++i) {
+    r.push_back(t.Start[size_t(i)]);
+    r.push_back(t.Count[size_t(i)]);
+    for (int32_t k = 0; k < t.Count[size_t(i)]; ++k) r.push_back(t.Weight[size_t(t.Offset[size_t(i)] + k)]);
+  }
+  return r;
+}
+
 void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, double XFactor, double YFactor,
                     double XShift, double YShift, uint32_t Flags) {
   if (Empty() || Dest.Empty() || !(XFactor > 0) || !(YFactor > 0) || !std::isfinite(XFactor) ||
@@ -353,8 +541,13 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, doub
   if (dib::IsEmpty(region)) return;
   int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
   TTaps tx, ty;
-  if (!BuildTaps(tx, d.Left, dw, XFactor, xs, region.Left, region.Right, filter)) return;
-  if (!BuildTaps(ty, d.Top, dh, YFactor, ys, region.Top, region.Bottom, filter)) return;
+  if (filter == rsBilinear) {
+    if (!BuildBilinearTaps(tx, d.Left, dw, XFactor, xs, region.Left, region.Right)) return;
+    if (!BuildBilinearTaps(ty, d.Top, dh, YFactor, ys, region.Top, region.Bottom)) return;
+  } else {
+    if (!BuildTaps(tx, d.Left, dw, XFactor, xs, region.Left, region.Right, filter)) return;
+    if (!BuildTaps(ty, d.Top, dh, YFactor, ys, region.Top, region.Bottom, filter)) return;
+  }
   int32_t ch = bits / 8;
 
   if (filter == rsNearest) {
@@ -374,7 +567,10 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, doub
 
 #ifdef RZ_SSE2
 #ifdef RZ_RESAMPLE_AVX2
-  if (filter == rsBilinear && ch == 4 && dib::UseAvx2()) return Bilinear32Avx2(*this, Dest, d, tx, ty);
+  if (filter == rsBilinear && ch == 4 && dib::UseAvx2()) {
+    if (!Bilinear32Avx2Bytes(*this, Dest, d, tx, ty)) Bilinear32Avx2(*this, Dest, d, tx, ty);
+    return;
+  }
 #endif
   if (filter == rsBilinear && ch == 4) return Bilinear32(*this, Dest, d, tx, ty);
 #endif

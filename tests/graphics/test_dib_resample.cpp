@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "graphics/DIBInternal.h"
 #include "graphics/DIBmp.h"
@@ -158,39 +159,95 @@ TEST(Resample, FastBilinearAgreesWithTheGenericFilter) {
 namespace rz {
 namespace {
 
-// The AVX2 two-tap kernel gives exactly the pixels of the SSE2 one: random and patterned
-// pictures, enlarged and reduced, shifted, into a part of the target, from a part of the source.
+// A control's picture: anti-aliased translucent and opaque rectangles, premultiplied, on clear.
+void UiPicture(TDIB& d) {
+  d.FillRect(d.ClientRect(), 0);
+  for (int i = 0; i < 12; ++i) {
+    float x = float((i * 37) % std::max(1, d.Width())) - 3.3f, y = float((i * 23) % std::max(1, d.Height())) - 2.6f;
+    d.FillRectF(TRectF{x, y, x + 9.7f + i, y + 5.25f + i % 4}, i % 3 ? 0xFF336699u : 0xFFF0E0D0u, i % 2 ? 256 : 150, i % 4);
+  }
+}
+
+// The AVX2 two-tap kernels give exactly the pixels of the SSE2 one: random, patterned and
+// drawn pictures, enlarged and reduced (each axis on its own), shifted, into a part of the
+// target, from a part of the source; rows at weights 0 and 128 and rows that repeat; every
+// width of the last group of eight; reductions below one half and sources narrower than four
+// pixels, which take the wider-window kernel.
 TEST(Resample, Avx2BilinearMatchesSse2Exactly) {
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   struct Row {
     int SW, SH, DW, DH;
-    double K, Shift;
-  } rows[] = {{512, 64, 700, 88, 700.0 / 512, 0},   {37, 23, 19, 11, 0.5, 0.25}, {9, 9, 40, 40, 4.4, -0.5},
-              {64, 3, 63, 5, 0.99, 0.75},          {5, 5, 1, 1, 0.2, 0},        {33, 17, 57, 29, 1.73, 1.5},
-              {300, 40, 150, 20, 0.5, 0}};
+    double K, Shift, KY = 0, ShiftY = 0;
+    uint32_t Flags = 0;
+  };
+  std::vector<Row> rows = {{512, 64, 700, 88, 700.0 / 512, 0},   {37, 23, 19, 11, 0.5, 0.25}, {9, 9, 40, 40, 4.4, -0.5},
+                           {64, 3, 63, 5, 0.99, 0.75},          {5, 5, 1, 1, 0.2, 0},        {33, 17, 57, 29, 1.73, 1.5},
+                           {300, 40, 150, 20, 0.5, 0},
+                           {50, 30, 49, 29, 1, 0, 1, 0},                   // weight 0 on both axes: source rows as they are
+                           {50, 30, 49, 29, 1, 0.003, 1, 0.003},           // weight 128: the next rows as they are
+                           {6, 4, 9, 500, 1.4, 0.2, 150, 0.1},             // tall: many rows share a blend
+                           {90, 12, 31, 20, 1.0 / 3, 0.4, 1.6, 0},         // a pair needs five source pixels
+                           {4, 9, 13, 20, 3.1, 0.3, 2.2, 0.4},             // three columns in the source rectangle
+                           {4, 9, 13, 20, 3.1, 0.3, 2.2, 0.4, rsSubPixelEdges},
+                           {40, 40, 37, 90, 0.9, -0.7, 2.3, 0.6, rsSubPixelEdges},
+                           {40, 40, 90, 37, 2.3, 0.6, 0.9, -0.7, rsReplicateBorder}};
+  for (int w = 1; w <= 17; ++w) rows.push_back({11, 7, w, 5, 1.37, 0.1, 0.8, 0.3});
   for (const Row& r : rows)
-    for (int kind = 0; kind < 2; ++kind) {
+    for (int kind = 0; kind < 3; ++kind) {
       TDIB s(r.SW, r.SH, 32);
       if (kind == 0) {
         for (int y = 0; y < r.SH; ++y)
           for (int x = 0; x < r.SW; ++x) *s.Pixel32(x, y) = next();
-      } else {
+      } else if (kind == 1) {
         Pattern(s);
+      } else {
+        UiPicture(s);
       }
+      const double ky = r.KY > 0 ? r.KY : r.K, sy = r.KY > 0 ? r.ShiftY : -r.Shift;
       TDIB a(r.DW + 3, r.DH, 32), b(r.DW + 3, r.DH, 32);
       a.FillRect(a.ClientRect(), 0xFF102030);
       b.FillRect(b.ClientRect(), 0xFF102030);
       const TRect src{1, 0, r.SW, r.SH}, dst{2, 0, r.DW + 2, r.DH};
       bool old = dib::AllowAvx2(true);
-      s.Resample(a, src, dst, r.K, r.K, r.Shift, -r.Shift, rsBilinear);
+      s.Resample(a, src, dst, r.K, ky, r.Shift, sy, rsBilinear | r.Flags);
       dib::AllowAvx2(false);
-      s.Resample(b, src, dst, r.K, r.K, r.Shift, -r.Shift, rsBilinear);
+      s.Resample(b, src, dst, r.K, ky, r.Shift, sy, rsBilinear | r.Flags);
       dib::AllowAvx2(old);
       for (int y = 0; y < r.DH; ++y)
         for (int x = 0; x < r.DW + 3; ++x)
-          ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << r.SW << "x" << r.SH << " kind " << kind << " at " << x << "," << y;
+          ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y))
+              << r.SW << "x" << r.SH << " to " << r.DW << "x" << r.DH << " kind " << kind << " at " << x << "," << y;
     }
+}
+
+// The bilinear tap builder gives the general filter's taps exactly: enlargements, reductions,
+// shifts, taps folded onto either edge, a one-pixel range, a range the taps miss entirely,
+// weights that round from a half.
+TEST(Resample, BilinearTapsMatchTheGeneralBuilder) {
+  struct Row {
+    int D0, Count;
+    double Factor, Shift;
+    int Lo, Hi;
+  } rows[] = {{0, 700, 700.0 / 512, 0, 0, 512},  {0, 257, 0.5, 0.25, 0, 512},   {3, 90, 3.7, -1.25, 2, 30},
+              {-5, 40, 1, 0.003, 0, 20},         {0, 33, 1, 0, 0, 33},          {0, 20, 0.31, 0.4, 5, 6},
+              {10, 50, 2.5, 1e6, 0, 64},         {0, 50, 1.9, -1e6, 0, 64},     {0, 64, 0.999, 0.5, 0, 64},
+              {7, 200, 150, 0.1, 1, 4},          {0, 100, 1e-3, 0, 0, 1 << 20}, {-100, 300, 1.01, 37.5, -40, 90},
+              {0, 20, 1, 1.0 / 32768, 0, 20},    {0, 20, 1, 3.0 / 32768, 0, 20}};  // weights at 0.5 and 1.5: ties to even
+  for (const Row& r : rows) {
+    std::vector<int32_t> fast = dib::BilinearTaps(true, r.D0, r.Count, r.Factor, r.Shift, r.Lo, r.Hi);
+    ASSERT_FALSE(fast.empty());
+    EXPECT_EQ(fast, dib::BilinearTaps(false, r.D0, r.Count, r.Factor, r.Shift, r.Lo, r.Hi)) << r.Factor << " " << r.Shift;
+  }
+  uint32_t seed = 99;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int i = 0; i < 200; ++i) {
+    double factor = 0.05 + (next() % 10000) / 1000.0, shift = (int(next() % 20001) - 10000) / 997.0;
+    int lo = int(next() % 50) - 10, hi = lo + 1 + int(next() % 80), d0 = int(next() % 40) - 20;
+    EXPECT_EQ(dib::BilinearTaps(true, d0, 60, factor, shift, lo, hi), dib::BilinearTaps(false, d0, 60, factor, shift, lo, hi))
+        << factor << " " << shift << " " << lo << " " << hi;
+  }
+  EXPECT_TRUE(dib::BilinearTaps(true, 0, 1 << 30, 1, 0, 0, 4).empty());  // refused before building
 }
 
 }  // namespace
