@@ -101,10 +101,11 @@ struct Fixture {
     }
     return n;
   }
-  std::unique_ptr<TDIB> Picture() {
-    auto s = std::make_unique<TDIB>(panel->Width(), panel->Height(), 32, false);
+  // The panel with Margin pixels around it (where its frame is drawn).
+  std::unique_ptr<TDIB> Picture(int32_t Margin = 0) {
+    auto s = std::make_unique<TDIB>(panel->Width() + 2 * Margin, panel->Height() + 2 * Margin, 32, false);
     s->FillRect(TRect{0, 0, s->Width(), s->Height()}, 0xFF000000u, 256);
-    PaintControlTo(panel, *s, 0, 0);
+    PaintControlTo(panel, *s, Margin, Margin);
     return s;
   }
 };
@@ -345,6 +346,179 @@ TEST(VectorPanelCaptionGui, DroppedFilesArrive) {
   EXPECT_EQ(sink.Names[0], u"C:\\mix.txt");
   EXPECT_EQ(sink.Names[1], u"D:\\take 2.wav");
   EXPECT_EQ(sink.At, (TPoint{12, 34}));
+}
+
+}  // namespace
+}  // namespace rz
+
+namespace rz {
+namespace {
+
+// Real pointer input through the window server.
+void PumpInput() {
+  Pump();
+  Pump();
+}
+void PointerTo(int X, int Y) {
+  SetCursorPos(X, Y);
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = MOUSEEVENTF_MOVE;  // a move of 0: the window under the pointer hears of it
+  SendInput(1, &i, sizeof i);
+  PumpInput();
+}
+void LeftButton(bool Down) {
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &i, sizeof i);
+  PumpInput();
+}
+TRect WindowRectOf(HWND W) {
+  RECT r;
+  GetWindowRect(W, &r);
+  return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+// A top-level vector form with a frame (so it can be sized) and a panel filling its client
+// area with the sizer grip.
+struct SizerFixture {
+  TManualAnimClock Clock;
+  TVectorForm* form = nullptr;
+  TVectorPanel* panel = nullptr;
+  explicit SizerFixture(int32_t PPI = 96) {
+    SetAnimClockOverride(&Clock);
+    form = new TVectorForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetColor(0x00C8B4A0);
+    form->SetWindowBorder({4, 4, 4, 4});
+    form->SetMinMax({100, 80, 8192, 8192});
+    form->SetBounds(200, 150, 260, 200);
+    panel = new TVectorPanel(form);
+    panel->SetColor(0x00FFFFFF);
+    panel->SetScrollOptions(sbFormSizer | sbCollapsible);
+    panel->SetCaptionHeight(20);
+    panel->SetParent(form);
+    panel->SetAlign(alClient);
+    if (PPI != 96) {
+      Metrics.SetPPI(PPI, PPI);
+      SetMetrics(panel, &Metrics);
+    }
+    form->Show();
+    Pump();
+    while (Clock.Count()) Clock.Tick(16);
+  }
+  ~SizerFixture() {
+    LeftButton(false);
+    Free(form);
+    Pump();
+    SetAnimClockOverride(nullptr);
+  }
+  TPoint Screen(int X, int Y) { return panel->ClientToScreen(TPoint{X, Y}); }
+  TDispMetrics Metrics;
+};
+
+TEST(VectorPanelSizerGui, TheGripSizesTheParentForm) {
+  SizerFixture f;
+  const TRect before = WindowRectOf(f.form->Handle());
+  const int32_t w = f.panel->Width(), h = f.panel->Height();
+  ASSERT_EQ(w, 252);  // inside the form's 4-pixel frame
+  const TPoint grip = f.Screen(w - 4, h - 4);
+  PointerTo(grip.X, grip.Y);
+  EXPECT_EQ(f.panel->Cursor(), crSizeNWSE);
+  LeftButton(true);
+  EXPECT_EQ(f.form->DragMode(), 8);
+  PointerTo(grip.X + 20, grip.Y + 10);
+  PointerTo(grip.X + 40, grip.Y + 30);
+  LeftButton(false);
+  EXPECT_EQ(f.form->DragMode(), -2);
+  const TRect after = WindowRectOf(f.form->Handle());
+  EXPECT_EQ(after.Left, before.Left);
+  EXPECT_EQ(after.Top, before.Top);
+  EXPECT_EQ(after.Width(), before.Width() + 40);
+  EXPECT_EQ(after.Height(), before.Height() + 30);
+  EXPECT_EQ(f.panel->Width(), w + 40);  // aligned to the client area, it followed
+  // Away from the grip the panel's own cursor is back; over the arrow the toggle cursor shows.
+  const TPoint inside = f.Screen(60, 80);
+  PointerTo(inside.X, inside.Y);
+  EXPECT_EQ(f.panel->Cursor(), crDefault);
+  const TPoint arrow = f.Screen(f.panel->Width() - 5, 5);
+  PointerTo(arrow.X, arrow.Y);
+  EXPECT_EQ(f.panel->Cursor(), 207);
+  // A press just outside the grip's reach sizes nothing.
+  const TPoint beside = f.Screen(f.panel->Width() - 20, f.panel->Height() - 4);
+  PointerTo(beside.X, beside.Y);
+  LeftButton(true);
+  EXPECT_EQ(f.form->DragMode(), -2);
+  LeftButton(false);
+}
+
+// The grip's reach follows the true display density: 32 pixels at 200 %.
+TEST(VectorPanelSizerGui, TheGripScales) {
+  SizerFixture f(192);
+  const int32_t w = f.panel->Width(), h = f.panel->Height();
+  const TPoint grip = f.Screen(w - 28, h - 28);
+  PointerTo(grip.X, grip.Y);
+  EXPECT_EQ(f.panel->Cursor(), crSizeNWSE);
+  LeftButton(true);
+  EXPECT_EQ(f.form->DragMode(), 8);
+  PointerTo(grip.X + 30, grip.Y + 20);
+  LeftButton(false);
+  EXPECT_EQ(f.panel->Width(), w + 30);
+  EXPECT_EQ(f.panel->Height(), h + 20);
+  SetMetrics(f.panel, nullptr);
+}
+
+}  // namespace
+}  // namespace rz
+
+namespace rz {
+namespace {
+
+// Pictures to look at: panels with a caption and arrow (expanded, half-way, collapsed), a full
+// caption over a gradient with a frame, and a sizer grip, at 100 % and 200 %.
+TEST(VectorPanelGallery, PanelsAt100And200Percent) {
+  const auto dir = std::filesystem::path(RZ_SOURCE_DIR) / "out" / "gallery";
+  std::filesystem::create_directories(dir);
+  for (int scale : {1, 2}) {
+    TDispMetrics m;
+    m.SetPPI(96 * scale, 96 * scale);
+    const int32_t w = 180 * scale, h = 110 * scale, gap = 10 * scale;
+    TDIB sheet(4 * w + 5 * gap, h + 2 * gap, 32, false);
+    sheet.FillRect(sheet.ClientRect(), 0xFFA0B4C8u, 256);
+    struct Look {
+      TQuickScrollBoxOptions Options;
+      double Amount;  // 0 expanded, 1 collapsed, else half-way on the clock
+      bool Gradient;
+      TVectorPanelStyle Style;
+    } looks[] = {
+        {sbCollapsible, 0, false, psSober},
+        {sbCollapsible, 0.5, false, psSober},
+        {sbCollapsible, 1, false, psSober},
+        {sbCollapsible | sbFullCaption | sbFormSizer, 0, true, psSober},
+    };
+    int i = 0;
+    for (const Look& l : looks) {
+      Fixture f(l.Options, 0, u"Session notes");
+      f.form->SetBounds(40, 40, w + 60, h + 60);
+      SetMetrics(f.panel, &m);
+      f.panel->QuickFont()->SetHeight(13.0f * scale);
+      f.panel->SetStyle(l.Style);
+      f.panel->SetBounds(20, 20, w, h);
+      if (l.Gradient) f.panel->SetGradColor(0x00D8C8B8);
+      f.panel->UpdateCaption();
+      if (l.Amount > 0) {
+        f.panel->SetCollapsed(true);
+        if (l.Amount < 1) f.Clock.Tick(90);  // about half-way
+        else f.RunClock();
+      }
+      auto pic = f.Picture(gap / 2);
+      pic->DrawTo(sheet, gap / 2 + i * (w + gap), gap / 2, pic->ClientRect());
+      SetMetrics(f.panel, nullptr);
+      ++i;
+    }
+    sheet.SaveToPngFile(dir / ("panel_caption_" + std::to_string(scale * 100) + ".png"));
+  }
 }
 
 }  // namespace
