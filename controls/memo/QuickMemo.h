@@ -76,6 +76,9 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   void UpdateLayoutFlags();
   void BlinkCaret();
   TPopupMenu* GetPopupMenu() override;
+  // Touch: a zoom gesture zooms around its centre (the height follows the finger distance), a
+  // pan gesture scrolls vertically; both handled, the others left to the platform.
+  bool DoGesture(const TGestureInfo& Info) override;
   void AdjustScrollers() override;
 
  protected:
@@ -125,6 +128,7 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   void CreateSystemCaret();
   void PlaceSystemCaret();
   void UpdateFocusColor();
+  void UpdateTouchSettings();
 
   TQuickMemoModel FModel{*this};
   TQuickMemoLayout FLayout;
@@ -139,6 +143,8 @@ class TQuickCustomMemo : public TVectorPanel, private IQuickMemoView, private IQ
   int32_t FMouseSelect = 0;
   int32_t FAnchorLo = 0, FAnchorHi = 0;
   TPopupMenu* FPopup = nullptr;
+  TTouchPan FPan;          // the touch pan; only its vertical part is used
+  float FZoomRatio = 0;    // finger distance per font pixel of the running touch zoom, 0 = none
   bool FInLayout = false;
   bool FLayoutPosted = false;       // the layout timer runs
   bool FScrollWhenLaidOut = false;  // the caret asked to be scrolled into view meanwhile

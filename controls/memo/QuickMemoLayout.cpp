@@ -558,6 +558,17 @@ TPoint QuickMemoZoomAnchor(float CaretX, float CaretY, int32_t HPos, int32_t VPo
   return {RoundI(std::max(CaretX, 0.0f)) - HPos, RoundI(CaretY) - VPos};
 }
 
+float QuickMemoTouchZoomRatio(uint32_t Distance, float FontHeight) {
+  const double h = std::isfinite(FontHeight) ? std::max(1.0, static_cast<double>(FontHeight)) : 1.0;
+  return static_cast<float>(std::max(1.0, static_cast<double>(Distance)) / h);
+}
+
+int32_t QuickMemoTouchZoomStep(uint32_t Distance, float Ratio) {
+  if (!(Ratio > 0) || !std::isfinite(Ratio)) return 0;
+  const double h = std::min(1000.0, std::fabs(static_cast<double>(Distance) / Ratio));
+  return 10000 + std::max(0, RoundEven(h));
+}
+
 // --- slices of the drawn text
 
 std::u16string QuickMemoSlice(const std::u16string& Text, bool Password, size_t From, size_t To, bool ScanCodes) {

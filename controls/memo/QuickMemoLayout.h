@@ -222,6 +222,13 @@ int32_t QuickMemoZoomVPos(float CharTop, int32_t PointY, int32_t MovableMax);
 // viewport's top-left corner.
 TPoint QuickMemoZoomAnchor(float CaretX, float CaretY, int32_t HPos, int32_t VPos, const TRect& Viewport);
 
+// A touch zoom: the finger distance per font pixel when it begins (the distance at least 1,
+// the height at least 1), and the absolute zoom step (10000 + the new height) that Distance
+// asks for later: the height is the distance scaled back by the ratio, rounded, held to
+// 0 .. 1000 (the zoom holds it further). Without a ratio (no zoom began) the step is 0.
+float QuickMemoTouchZoomRatio(uint32_t Distance, float FontHeight);
+int32_t QuickMemoTouchZoomStep(uint32_t Distance, float Ratio);
+
 // The drawn text of the layout characters [From, To) of Text (the model's text; To may include
 // the final CR), preceded by the formatting codes in force at From.
 std::u16string QuickMemoSlice(const std::u16string& Text, bool Password, size_t From, size_t To, bool ScanCodes);

@@ -71,6 +71,7 @@ TQuickCustomMemo::TQuickCustomMemo(TComponent* AOwner) : TVectorPanel(AOwner) {
   FModel.OnChange = TQuickMemoEvent::Bind<&TQuickCustomMemo::Changed>(this);
   SetCursor(crIBeam);
   UpdateFocusColor();
+  UpdateTouchSettings();
   UpdateLayoutFlags();
 }
 
@@ -286,6 +287,15 @@ void TQuickCustomMemo::EditModeChanged(TQuickMemoAccessMode Mode) {
   if (Mode == qmViewOnly) SetTabStop(false);
   SetCursor(Mode == qmViewOnly ? crDefault : crIBeam);
   UpdateLayoutFlags();
+  UpdateTouchSettings();
+}
+
+// Two fingers zoom and pan; one finger selects, except in a view-only memo, where it pans.
+void TQuickCustomMemo::UpdateTouchSettings() {
+  TTouchManager* t = Touch();
+  t->SetInteractiveGestures(igZoom | igPan);
+  t->SetInteractiveGestureOptions(FModel.EditMode() == qmViewOnly ? igoPanSingleFingerVertical : 0);
+  t->SetTabletOptions(toPressAndHold);
 }
 
 // --- caret
@@ -479,6 +489,38 @@ void TQuickCustomMemo::Zoom(int32_t Step, TPoint Point) {
     StopSmoothing();
   }
   InvalidateViewport();
+}
+
+// --- touch
+
+bool TQuickCustomMemo::DoGesture(const TGestureInfo& Info) {
+  switch (Info.Id) {
+    case gidZoom:
+      if (Info.Begins()) {
+        FZoomRatio = QuickMemoTouchZoomRatio(Info.Distance, QuickFont()->Height());
+        return true;
+      }
+      // An update without its begin has no ratio to scale by.
+      if (FZoomRatio > 0) Zoom(QuickMemoTouchZoomStep(Info.Distance, FZoomRatio), Info.Location);
+      if (Info.Ends()) FZoomRatio = 0;
+      return true;
+    case gidPan: {
+      if (Info.Begins()) {
+        StopInertia();
+        FPan.Begin(Info.Location, TVectorPanel::HPos(), TVectorPanel::VPos());
+        return true;
+      }
+      int32_t h, v;
+      if (FPan.Target(Info.Location, h, v)) ScrollTo(kV, v, mfSmooth | mfTrack);
+      if (Info.Ends() && FPan.Active) {
+        FPan.End();
+        if (TScrollerModel* bar = Scroller(kV)) bar->Release();
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 // --- commands and the menu

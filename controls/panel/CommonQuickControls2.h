@@ -19,7 +19,9 @@
 #include "graphics/BtnFrames.h"
 
 #include "controls/framework/QuickControls.h"
+#include "controls/framework/TouchGestures.h"
 #include "controls/panel/VectorPanelGeometry.h"
+#include "controls/panel/VectorPanelTouch.h"
 #include "controls/scrollers/Numb.h"
 
 namespace rz {
@@ -122,6 +124,11 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   // The furthest position of the axis (its movable maximum), 0 without a scroller.
   int32_t MovableMax(int Axis) const;
 
+  // One interactive gesture (Location in client coordinates); true when handled. The panel
+  // pans its content with a pan gesture through its scroll bars (tracked for inertia, released
+  // at the end); the other gestures are left to the platform.
+  virtual bool DoGesture(const TGestureInfo& Info);
+
   TColor GetBackColor() override;
   void GetRect_Outside(TRect& R) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -155,6 +162,9 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
 
  private:
   void SetMax(int Axis, int32_t V);
+  // The gesture messages (CommonQuickControls2Touch_win32.cpp).
+  void GestureNotify(TMessage& Message);
+  bool Gesture(TMessage& Message);
   void ForwardXButton(uint32_t Msg, TMouseButton Button, TShiftState Shift, int X, int Y);
   void BarChanged(TObject* Sender);
   void Restyle(int Axis);
@@ -190,6 +200,7 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   bool FInSetMax = false;
   TControl* FLeaving = nullptr;  // a child on its way out, left out of the automatic extents
   TPoint FPanAnchor{};
+  TTouchPan FTouchPan;
   TCursor FSavedCursor = crDefault;
   bool FHoverCursor = false;  // a hover cursor stands in for FSavedCursor
   TRect FCaptionRect{};

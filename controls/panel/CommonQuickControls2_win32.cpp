@@ -548,6 +548,12 @@ void TCustomVectorPanel::WndProc(TMessage& Message) {
       TExtraQuickCustomControl::WndProc(Message);
       UpdateCaption();
       return;
+    case WM_GESTURENOTIFY:
+      GestureNotify(Message);
+      break;
+    case WM_GESTURE:
+      if (Gesture(Message)) return;
+      break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       TExtraQuickCustomControl::WndProc(Message);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "controls/framework/QuickControls.h"
+#include "controls/framework/TestGestures.h"
 #include "controls/memo/QuickMemo.h"
 #include "controls/memo/QuickMemoPlatform.h"
 #include "classlib/Streaming.h"
@@ -614,6 +615,114 @@ TEST(QuickMemoGui, ASingleLineNumberIsDrawnWithItsDecimalMark) {
   f.memo->SetOptions({qmNumerical});
   f.memo->SetText(u"12.5");
   EXPECT_EQ(f.memo->GetDisplayText(true), u"12.5\r");
+}
+
+// A touch pan scrolls the memo vertically only, the content point under the fingers staying
+// under them; its end releases the vertical bar. An update without its begin moves nothing.
+TEST(QuickMemoGui, TouchPanScrollsVertically) {
+  Fixture f;
+  test::TTestGestures g;
+  f.memo->SetOptions({});  // no wrap: long lines give a horizontal bar too
+  std::u16string t;
+  for (int i = 0; i < 80; ++i) t += u"a line much wider than the memo is, so that it scrolls sideways\r";
+  f.memo->SetText(t);
+  ASSERT_TRUE(f.memo->CanScroll(TCustomVectorPanel::kH));
+  ASSERT_TRUE(f.memo->CanScroll(TCustomVectorPanel::kV));
+  int released = 0;
+  struct TCount : TObject {
+    int* N;
+    void Released(TObject*) { ++*N; }
+  } count;
+  count.N = &released;
+  f.memo->Bar(TCustomVectorPanel::kV)->OnRelease = TNotifyEvent(&count, &TCount::Released);
+  g.Post(f.H(), gidPan, 0, POINT{50, 20});
+  f.memo->StopSmoothing();
+  EXPECT_EQ(f.memo->VPos(), 0);
+  g.Post(f.H(), gidPan, gfBegin, POINT{100, 90});
+  g.Post(f.H(), gidPan, 0, POINT{40, 30});
+  f.memo->StopSmoothing();
+  EXPECT_EQ(f.memo->VPos(), 60);
+  EXPECT_EQ(f.memo->HPos(), 0);
+  EXPECT_EQ(released, 0);
+  g.Post(f.H(), gidPan, gfEnd, POINT{40, 10});
+  f.memo->StopSmoothing();
+  EXPECT_EQ(f.memo->VPos(), 80);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(g.Closed, 4);  // handled, also the update without a begin
+}
+
+// A touch zoom: the height follows the finger distance scaled by the ratio at the begin, the
+// character under the gesture's centre keeps its height on the screen, and the zoom's limits
+// hold. Other gestures are left to the platform.
+TEST(QuickMemoGui, TouchZoomFollowsTheFingersAroundTheirCentre) {
+  Fixture f(240, 120, 16);
+  test::TTestGestures g;
+  std::u16string t;
+  for (int i = 0; i < 60; ++i) t += u"line " + Utf8ToUtf16(std::to_string(i)) + u"\r";
+  f.memo->SetText(t);
+  f.memo->SetVPos(200);
+  f.memo->StopSmoothing();
+  const POINT centre{60, 50};
+  g.Post(f.H(), gidZoom, 0, centre, 150);  // an update without its begin zooms nothing
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 16.0f);
+  g.Post(f.H(), gidZoom, gfBegin, centre, 100);
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 16.0f);  // the begin only takes the ratio
+  g.Post(f.H(), gidZoom, 0, centre, 150);
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 24.0f);
+  g.Post(f.H(), gidZoom, 0, centre, 1000);
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 32.0f);  // held to 32 pixels at 100 %
+  g.Post(f.H(), gidZoom, gfEnd, centre, 25);
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 8.0f);   // and to 8
+  g.Post(f.H(), gidZoom, 0, centre, 200);  // ended: no ratio any more
+  EXPECT_EQ(f.memo->QuickFont()->Height(), 8.0f);
+  EXPECT_EQ(g.Closed, 6);
+  g.Post(f.H(), gidRotate, gfBegin, centre);
+  EXPECT_EQ(g.Closed, 6);
+}
+
+// The character under the centre stays at the centre's height while the fingers spread.
+TEST(QuickMemoGui, TouchZoomKeepsTheCharacterUnderTheCentre) {
+  Fixture f(240, 120, 12);
+  test::TTestGestures g;
+  std::u16string t;
+  for (int i = 0; i < 60; ++i) t += u"line " + Utf8ToUtf16(std::to_string(i)) + u"\r";
+  f.memo->SetText(t);
+  f.memo->SetVPos(300);
+  f.memo->StopSmoothing();
+  const POINT centre{40, 60};
+  const int32_t under = f.memo->Layout().CharAtPoint(centre.x + f.memo->HPos(), centre.y + f.memo->VPos(), f.memo->Text());
+  g.Post(f.H(), gidZoom, gfBegin, centre, 120);
+  g.Post(f.H(), gidZoom, 0, centre, 180);
+  ASSERT_EQ(f.memo->QuickFont()->Height(), 18.0f);
+  const int32_t top = static_cast<int32_t>(std::lround(f.memo->Layout().GetCharPos(under).Top));
+  EXPECT_EQ(top - f.memo->VPos(), centre.y);
+}
+
+// The gesture-notify message configures the memo's window for two-finger zoom and pan, with
+// single-finger vertical pan only when it is view-only (one finger selects otherwise).
+TEST(QuickMemoGui, GestureNotifyConfiguresZoomAndPanByEditMode) {
+  Fixture f;
+  test::TTestGestures g;
+  SendMessageW(f.H(), WM_GESTURENOTIFY, 0, 0);
+  f.memo->SetAccessMode(qmViewOnly);
+  SendMessageW(f.H(), WM_GESTURENOTIFY, 0, 0);
+  ASSERT_EQ(g.Configured.size(), 2u);
+  struct Want {
+    uint32_t Id, Want, Block;
+  } full[] = {{gidZoom, 1, 0}, {gidPan, 1, 0x1E}, {gidRotate, 0, 1}, {gidTwoFingerTap, 0, 1}, {gidPressAndTap, 0, 1}},
+    view[] = {{gidZoom, 1, 0}, {gidPan, 3, 0x1C}, {gidRotate, 0, 1}, {gidTwoFingerTap, 0, 1}, {gidPressAndTap, 0, 1}};
+  for (int m = 0; m < 2; ++m) {
+    const auto& c = g.Configured[m].Configs;
+    ASSERT_EQ(c.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+      const Want& w = (m == 0 ? full : view)[i];
+      EXPECT_EQ(c[i].Id, w.Id) << m << " " << i;
+      EXPECT_EQ(c[i].Want, w.Want) << m << " " << i;
+      EXPECT_EQ(c[i].Block, w.Block) << m << " " << i;
+    }
+  }
+  EXPECT_EQ(f.memo->Touch()->TabletOptions(), toPressAndHold);
+  EXPECT_FALSE(f.memo->Touch()->ParentTabletOptions());
 }
 
 // The notebook's form resource names the memo by class and sets it by property names.

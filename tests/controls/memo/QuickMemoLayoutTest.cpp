@@ -594,5 +594,33 @@ TEST(QuickMemoZoom, PositionIsHeldToTheMovableRange) {
   EXPECT_EQ(QuickMemoZoomAnchor(12.5f, 41, 2, 1, view), (TPoint{10, 40}));
 }
 
+// A touch zoom: the ratio at the begin is the finger distance per font pixel; later the height
+// is the distance scaled back by it, so doubling the distance doubles the height.
+TEST(QuickMemoZoom, TouchZoomScalesTheHeightByTheFingerDistance) {
+  const float r = QuickMemoTouchZoomRatio(160, 16);
+  EXPECT_EQ(r, 10.0f);
+  struct Case {
+    uint32_t Distance;
+    float Ratio;
+    int32_t Step;
+  } cases[] = {
+      {160, 10, 10000 + 16},
+      {320, 10, 10000 + 32},
+      {245, 10, 10000 + 24},   // 24.5 rounds to even
+      {255, 10, 10000 + 26},
+      {0, 10, 10000},          // fingers together: height 0, held to 8 by the zoom
+      {4000000000u, 0.5f, 10000 + 1000},  // far beyond: held, no overflow
+      {100, 0, 0},             // no zoom began: no step
+      {100, -1, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuickMemoTouchZoomStep(c.Distance, c.Ratio), c.Step) << c.Distance;
+  // The begin's distance and height are taken as at least 1.
+  EXPECT_EQ(QuickMemoTouchZoomRatio(0, 16), 1.0f / 16);
+  EXPECT_EQ(QuickMemoTouchZoomRatio(50, 0), 50.0f);
+  // The zoom holds what the gesture asks for.
+  EXPECT_EQ(QuickMemoZoomHeight(16, QuickMemoTouchZoomStep(0, 10), 1), 8.0f);
+  EXPECT_EQ(QuickMemoZoomHeight(16, QuickMemoTouchZoomStep(4000000000u, 0.5f), 1), 32.0f);
+}
+
 }  // namespace
 }  // namespace rz

@@ -200,9 +200,11 @@ TEST(VectorPanelGui, ScrollingMovesTheChildrenAndKeepsTheExtents) {
   Pump();
   ASSERT_EQ(f.panel->VMax(), 250);
   ASSERT_TRUE(f.panel->CanScroll(TCustomVectorPanel::kV));
+  const TRect bar = f.panel->Bar(TCustomVectorPanel::kV)->BoundsRect();
   f.panel->ScrollTo(TCustomVectorPanel::kV, 100, 0);
   EXPECT_EQ(f.panel->VPos(), 100);
   EXPECT_EQ(child->Top(), 100);
+  EXPECT_EQ(f.panel->Bar(TCustomVectorPanel::kV)->BoundsRect(), bar);  // the bars stay
   RECT wr;
   GetWindowRect(static_cast<HWND>(child->Handle()), &wr);
   POINT p{wr.left, wr.top};
