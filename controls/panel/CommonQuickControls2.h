@@ -9,7 +9,7 @@
 // The background follows Color (a gradient to GradColor) and, with sbParentAlpha, the parent
 // vector form's opacity. With sbFormSizer a bottom-right grip sizes the parent vector form.
 //
-// Not yet here: touch gestures.
+// Touch: a pan gesture moves the content through the bars (CommonQuickControls2Touch_win32).
 //
 // User-interface thread only.
 #pragma once
