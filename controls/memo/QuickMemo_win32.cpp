@@ -512,7 +512,7 @@ bool TQuickCustomMemo::DoGesture(const TGestureInfo& Info) {
       }
       int32_t h, v;
       if (FPan.Target(Info.Location, h, v)) ScrollTo(kV, v, mfSmooth | mfTrack);
-      if (Info.Ends() && FPan.Active) {
+      if ((Info.Ends() || (Info.Flags & gfInertia)) && FPan.Active) {  // as the panel's
         FPan.End();
         if (TScrollerModel* bar = Scroller(kV)) bar->Release();
       }

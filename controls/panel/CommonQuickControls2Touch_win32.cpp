@@ -1,7 +1,7 @@
 // The vector panel's interactive gestures: the gesture-notify message releases both bars and
 // sets the window's gesture configuration from the touch manager; a pan gesture moves the
 // content through the bars, so their smoothing, elasticity and inertia apply as to a
-// middle-button pan.
+// middle-button pan; the bars' inertia, not the platform's, follows the fingers' release.
 #include <windows.h>
 
 #include "controls/panel/CommonQuickControls2.h"
@@ -40,7 +40,9 @@ bool TCustomVectorPanel::DoGesture(const TGestureInfo& Info) {
     if (CanScroll(kH)) ScrollTo(kH, h, mfSmooth | mfTrack);
     if (CanScroll(kV)) ScrollTo(kV, v, mfSmooth | mfTrack);
   }
-  if (Info.Ends() && FTouchPan.Active) {
+  // The fingers left at the end, or when the platform's own inertia begins: the bars' glide
+  // (or spring-back) takes over from there and the platform's inertia moves nothing.
+  if ((Info.Ends() || (Info.Flags & gfInertia)) && FTouchPan.Active) {
     FTouchPan.End();
     for (int a = 0; a < 2; ++a)
       if (CanScroll(a)) Scroller(a)->Release();

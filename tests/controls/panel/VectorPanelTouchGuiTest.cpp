@@ -94,6 +94,28 @@ TEST(VectorPanelTouchGui, APanMovesTheContentWithTheFinger) {
   EXPECT_EQ(f.Gestures.Closed, 5);
 }
 
+// The platform's inertia (a pan option) begins when the fingers leave: the bars are released
+// there and glide by their own inertia; the platform's inertia messages move nothing.
+TEST(VectorPanelTouchGui, ThePlatformsInertiaHandsOverToTheBars) {
+  Fixture f(sbInertia);
+  f.Pan(gfBegin, 120, 100);
+  f.Pan(0, 100, 80);
+  f.Pan(gfInertia, 90, 70);
+  f.panel->StopSmoothing();
+  EXPECT_EQ(f.Releases.H, 1);
+  EXPECT_EQ(f.Releases.V, 1);
+  f.panel->StopInertia();
+  const int32_t h = f.panel->HPos(), v = f.panel->VPos();
+  EXPECT_EQ(h, 30);
+  EXPECT_EQ(v, 30);
+  f.Pan(gfInertia, 20, 10);
+  f.Pan(gfEnd | gfInertia, 10, 0);
+  f.panel->StopSmoothing();
+  EXPECT_EQ(f.panel->HPos(), h);
+  EXPECT_EQ(f.panel->VPos(), v);
+  EXPECT_EQ(f.Releases.V, 1);
+}
+
 // With the platform's own source (Wine has no gesture records), a gesture message without a
 // record goes to the platform's handling and moves nothing.
 TEST(VectorPanelTouchGui, WithoutARecordTheMessageIsThePlatforms) {
