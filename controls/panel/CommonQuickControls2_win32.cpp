@@ -529,6 +529,11 @@ void TCustomVectorPanel::WndProc(TMessage& Message) {
       return;
     case CM_CONTROLCHANGE:
       TExtraQuickCustomControl::WndProc(Message);
+      // Another child came or goes: the bars stay on top of the content.
+      if (!IsDestroying() && reinterpret_cast<TControl*>(Message.WParam) != FBar[kH] &&
+          reinterpret_cast<TControl*>(Message.WParam) != FBar[kV])
+        for (auto* b : FBar)
+          if (b) b->BringToFront();
       // A child came or is leaving (it is still in the list then): the extents follow.
       if ((FScrollOptions & (sbAutoHMax | sbAutoVMax)) && !FInSetMax && !IsLoading() && !IsDestroying()) {
         FLeaving = Message.LParam ? nullptr : reinterpret_cast<TControl*>(Message.WParam);

@@ -217,6 +217,26 @@ TEST(VectorPanelGui, ScrollingMovesTheChildrenAndKeepsTheExtents) {
   EXPECT_EQ(f.panel->VMax(), 270);
 }
 
+// A child that comes after the bars does not cover them: the bars go back to the top.
+TEST(VectorPanelGui, TheBarsStayAboveAChildThatCameLater) {
+  Fixture f(0);
+  f.panel->SetHMax(500);
+  f.panel->SetVMax(500);
+  auto* child = new TQuickCustomControl(f.form);
+  child->SetBounds(0, 0, 120, 80);
+  child->SetParent(f.panel);
+  Pump();
+  const HWND top = GetTopWindow(static_cast<HWND>(f.panel->Handle()));
+  const HWND second = GetWindow(top, GW_HWNDNEXT);
+  const HWND h = static_cast<HWND>(f.panel->Bar(TCustomVectorPanel::kH)->Handle());
+  const HWND v = static_cast<HWND>(f.panel->Bar(TCustomVectorPanel::kV)->Handle());
+  EXPECT_TRUE((top == h && second == v) || (top == v && second == h));
+  EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), static_cast<HWND>(child->Handle()));
+  const int n = f.panel->ControlCount();
+  EXPECT_EQ(f.panel->Controls(0), child);  // the bottom of the order, under both bars
+  EXPECT_EQ(n, 3);
+}
+
 // With auto-padding the padding keeps aligned children clear of the bars that exist; left and
 // top stay as they are.
 TEST(VectorPanelGui, AutoPaddingKeepsClearOfTheBars) {
