@@ -134,6 +134,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void FocusTick();
   void Loaded() override;
+  // A new parent brings a new background behind the panel.
+  void SetParent(TWinControl* AParent) override;
   // The background mixes towards the parent's as the disabled fade runs.
   void DisabledFadeTick() override;
 

@@ -46,6 +46,9 @@ RZ_IMPLEMENT_CLASS(TCustomVectorPanel, TExtraQuickCustomControl) {
   B.Prop("HPos", &TCustomVectorPanel::HPos, &TCustomVectorPanel::SetHPos).Default(0);
   B.Prop("VPos", &TCustomVectorPanel::VPos, &TCustomVectorPanel::SetVPos).Default(0);
   B.Prop("BorderDarken", &TCustomVectorPanel::BorderDarken, &TCustomVectorPanel::SetBorderDarken).Default(60);
+  B.Prop("CaptionHeight", &TCustomVectorPanel::CaptionHeight, &TCustomVectorPanel::SetCaptionHeight).Default(0);
+  B.Prop("CaptionDarken", &TCustomVectorPanel::CaptionDarken, &TCustomVectorPanel::SetCaptionDarken).Default(-23);
+  B.Prop("Collapsed", &TCustomVectorPanel::Collapsed, &TCustomVectorPanel::SetCollapsed).Default(0);
 }
 RZ_IMPLEMENT_CLASS(TVectorPanel, TCustomVectorPanel) {
   B.Enum("BorderStyle", &TVectorPanel::BorderStyle, &TVectorPanel::SetBorderStyle,
@@ -57,6 +60,10 @@ RZ_IMPLEMENT_CLASS(TVectorPanel, TCustomVectorPanel) {
          {"psDefault", "psSober", "psSoberFocus", "psNoPaint", "psPaintBg"})
       .Default(psDefault);
   B.Prop("Alpha", &TVectorPanel::Alpha, &TVectorPanel::SetAlpha).Default(256);
+  B.Prop("GradColor", &TVectorPanel::GradColor, &TVectorPanel::SetGradColor)
+      .Default(0x1FFFFFFF)
+      .Idents(IdentToColor, ColorToIdent);
+  B.Prop("TextLeft", &TVectorPanel::TextLeft, &TVectorPanel::SetTextLeft).Default(3);
 }
 
 TCustomVectorPanel::TCustomVectorPanel(TComponent* AOwner) : TExtraQuickCustomControl(AOwner) {

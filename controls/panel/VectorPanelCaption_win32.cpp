@@ -85,6 +85,11 @@ void TCustomVectorPanel::UpdateColors() {
   }
 }
 
+void TCustomVectorPanel::SetParent(TWinControl* AParent) {
+  TExtraQuickCustomControl::SetParent(AParent);
+  if (!IsDestroying()) UpdateColors();
+}
+
 void TCustomVectorPanel::DisabledFadeTick() {
   TExtraQuickCustomControl::DisabledFadeTick();
   UpdateColors();

@@ -17,6 +17,7 @@
 
 #include "classlib/Forms.h"
 #include "classlib/Messages.h"
+#include "classlib/Streaming.h"
 #include "classlib/StringList.h"
 #include "controls/forms/WPControl.h"
 #include "controls/framework/QuickControls.h"
@@ -56,7 +57,8 @@ struct Fixture {
   TManualAnimClock Clock;
   TTestForm* form = nullptr;
   TVectorPanel* panel = nullptr;
-  explicit Fixture(TQuickScrollBoxOptions Options, int32_t CaptionHeight = 20, std::u16string Text = u"") {
+  explicit Fixture(TQuickScrollBoxOptions Options, int32_t CaptionHeight = 20, std::u16string Text = u"",
+                   bool Glass = false) {
     static bool once = [] {
       SetFontFolders({FontFolders().empty() ? u"" : FontFolders().front(),
                       WinPath(std::string(RZ_BINARY_DIR) + "/dist/Artwork/Fonts/")});
@@ -82,6 +84,12 @@ struct Fixture {
     form->ShowNoActivate();
     Pump();
     while (Clock.Count()) Clock.Tick(16);  // the form's own show and focus motion
+    if (Glass) {
+      // Glass as a compositor would give it (Wine has none), told to the children as a form
+      // tells them of a new background.
+      form->SetGlass(true);
+      form->NotifyControls(CM_PARENTCOLORCHANGED);
+    }
   }
   ~Fixture() {
     Free(form);
@@ -298,13 +306,84 @@ TEST(VectorPanelCaptionGui, ParentAlphaOpacity) {
       {"parent alpha, alt", sbParentAlphaAlt, 128, 248},  // O = 242 + round(14 × 0.5) = 249
   };
   for (const Case& c : cases) {
-    Fixture f(c.Options, 0);
-    f.form->SetGlass(true);
+    Fixture f(c.Options, 0, u"", true);
     f.panel->SetAlpha(c.Alpha);
-    f.panel->UpdateColors();
     auto pic = f.Picture();
     EXPECT_EQ(Ch(pic->GetPixel(80, 60), 24), c.PixelAlpha) << c.Name;
   }
+}
+
+// Disabled with the fade shown, the background runs to the parent's colour on the clock.
+TEST(VectorPanelCaptionGui, TheDisabledFadeMixesInTheParentsBackground) {
+  Fixture f(0, 0);
+  const uint32_t parent = ColorToPixel(f.form->GetBackColor());
+  ASSERT_EQ(f.panel->BackColorValue(), 0xFFFFFFFFu);
+  f.panel->SetShowDisabled(true);
+  f.RunClock();
+  EXPECT_EQ(f.panel->BackColorValue(), parent);
+  f.panel->SetShowDisabled(false);
+  f.RunClock();
+  EXPECT_EQ(f.panel->BackColorValue(), 0xFFFFFFFFu);
+}
+
+// With AutoSize the panel is as high as its children reach; collapsed it keeps to its caption,
+// and it comes back to the children's bottom.
+TEST(VectorPanelCaptionGui, AutoSizeFollowsTheChildrenAndCollapses) {
+  Fixture f(sbCollapsible);
+  auto* child = new TQuickCustomControl(f.form);
+  child->SetBounds(10, 30, 50, 60);
+  child->SetParent(f.panel);
+  f.panel->SetAutoSize(true);
+  Pump();
+  EXPECT_EQ(f.panel->Height(), 90);
+  f.panel->SetCollapsed(true);
+  f.RunClock();
+  EXPECT_EQ(f.panel->Height(), 20);
+  f.panel->SetCollapsed(false);
+  f.RunClock();
+  EXPECT_EQ(f.panel->Height(), 90);
+  EXPECT_EQ(child->Top(), 30);
+}
+
+// Folding away a focused panel moves the focus out of it.
+TEST(VectorPanelCaptionGui, CollapsingTakesTheFocusAway) {
+  Fixture f(sbCollapsible);
+  SetForegroundWindow(f.form->Handle());
+  f.panel->SetFocus();
+  Pump();
+  ASSERT_EQ(GetFocus(), f.panel->Handle());
+  f.panel->SetCollapsed(true);
+  Pump();
+  EXPECT_NE(GetFocus(), f.panel->Handle());
+}
+
+// A form resource sets the caption's properties; a stored Collapsed is applied after loading.
+TEST(VectorPanelCaptionGui, AFormResourceCollapsesAfterLoading) {
+  TVectorPanel::StaticClass();
+  TForm* form = new TForm(nullptr);
+  ReadComponentResText(
+      "object F: TForm\n"
+      "  object Notes: TVectorPanel\n"
+      "    Left = 4\n    Top = 4\n    Width = 160\n    Height = 120\n"
+      "    Caption = 'Mix'\n"
+      "    CaptionHeight = 20\n"
+      "    ScrollOptions = [sbCollapsible, sbFullCaption]\n"
+      "    TextLeft = 6\n"
+      "    GradColor = clBlack\n"
+      "    Collapsed = True\n"
+      "  end\n"
+      "end\n",
+      "panel test", form);
+  auto* p = dynamic_cast<TVectorPanel*>(form->FindComponent(u"Notes"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->Collapsed());
+  EXPECT_EQ(p->CollapseAmount(), 1);
+  EXPECT_EQ(p->Height(), 20);
+  EXPECT_EQ(p->ExpandedHeight(), 120);
+  EXPECT_EQ(p->TextLeft(), 6);
+  EXPECT_EQ(p->GradColor(), 0);
+  EXPECT_EQ(p->CaptionRect(), (TRect{-1, -1, 161, 21}));
+  Free(form);
 }
 
 TEST(VectorPanelCaptionGui, AlphaSwitchesTransparency) {
