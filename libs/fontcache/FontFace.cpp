@@ -148,6 +148,11 @@ struct TFontFace::TState {
   int CffGlyphs = 0;
   uint32_t SymbolBase = 0;  // a symbol cmap maps codes at 0xF000 + code
   mutable std::vector<TBox> Boxes;  // per glyph, filled by the check
+  struct TRawPoint {
+    int16_t X, Y;
+    uint8_t Flags;
+  };
+  mutable std::vector<TRawPoint> Raw;  // a simple glyph's points while it is read
 };
 
 TFontFace::TFontFace() : S(std::make_unique<TState>()) {}
@@ -615,56 +620,253 @@ bool TFontFace::CheckGlyph(int Glyph, int Depth, int& Points) const {
   return true;
 }
 
-void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
-  Out.Path.Clear();
-  Out.Empty = true;
-  if (Glyph < 0 || Glyph >= FNumGlyphs) return;
+// Whether the glyph passed its check (made now if need be); stb may read it then.
+bool TFontFace::Checked(int Glyph) const {
+  if (Glyph < 0 || Glyph >= FNumGlyphs) return false;
   if (FCff) {
-    if (Glyph >= S->CffGlyphs || FGlyphState[Glyph] == 2) return;
+    if (Glyph >= S->CffGlyphs || FGlyphState[Glyph] == 2) return false;
     if (FGlyphState[Glyph] == 0) FGlyphState[Glyph] = CffGlyphBounded(S->Info, Glyph) ? 1 : 2;
-    if (FGlyphState[Glyph] == 2) return;
-  } else {
-    int points = 0;
-    if (FGlyphState[Glyph] != 1 && !CheckGlyph(Glyph, 0, points)) return;
+    return FGlyphState[Glyph] == 1;
   }
-  stbtt_vertex* v = nullptr;
-  const int n = stbtt_GetGlyphShape(&S->Info, Glyph, &v);
-  bool open = false;
-  // Bounds of every point, control points included, as the path would report them.
+  int points = 0;
+  return FGlyphState[Glyph] == 1 || CheckGlyph(Glyph, 0, points);
+}
+
+namespace {
+
+// Bounds of every point of the steps, control points included, as the path would report them.
+void Bound(TGlyphShape& Out) {
+  const std::vector<TGlyphStep>& v = Out.Steps;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  if (n > 0) x1 = x2 = v[0].x, y1 = y2 = v[0].y;
+  if (!v.empty()) x1 = x2 = v[0].X, y1 = y2 = v[0].Y;
   auto add = [&](int X, int Y) {
     x1 = std::min(x1, X), x2 = std::max(x2, X), y1 = std::min(y1, Y), y2 = std::max(y2, Y);
   };
+  bool any = false;
+  for (const TGlyphStep& e : v) {
+    add(e.X, e.Y);
+    if (e.Kind == TGlyphStep::Quad || e.Kind == TGlyphStep::Cubic) add(e.CX, e.CY);
+    if (e.Kind == TGlyphStep::Cubic) add(e.CX1, e.CY1);
+    any |= e.Kind >= TGlyphStep::Move && e.Kind <= TGlyphStep::Cubic;
+  }
+  Out.Empty = !any;
+  Out.X1 = x1, Out.Y1 = y1, Out.X2 = x2, Out.Y2 = y2;
+}
+
+}  // namespace
+
+void TFontFace::ShapeReference(int Glyph, TGlyphShape& Out) const {
+  Out.Steps.clear();
+  Out.Empty = true;
+  if (!Checked(Glyph)) return;
+  stbtt_vertex* v = nullptr;
+  const int n = stbtt_GetGlyphShape(&S->Info, Glyph, &v);
+  for (int i = 0; i < n; ++i)
+    Out.Steps.push_back({v[i].x, v[i].y, v[i].cx, v[i].cy, v[i].cx1, v[i].cy1, v[i].type});
+  stbtt_FreeShape(&S->Info, v);
+  Bound(Out);
+}
+
+// A checked simple glyph read as stb reads it (the same steps, implied on-curve points halved
+// in integers), without its allocations; false for glyphs that are not simple.
+bool TFontFace::SimpleShape(int Glyph, TGlyphShape& Out) const {
+  if (FCff) return false;
+  const auto& s = *S;
+  const uint8_t* d = FData.data();
+  uint64_t g1, g2;
+  if (s.LocaFormat == 0) {
+    g1 = uint64_t(U16(d + s.Loca.Off + 2 * Glyph)) * 2;
+    g2 = uint64_t(U16(d + s.Loca.Off + 2 * Glyph + 2)) * 2;
+  } else {
+    g1 = U32(d + s.Loca.Off + 4 * Glyph);
+    g2 = U32(d + s.Loca.Off + 4 * Glyph + 4);
+  }
+  if (g1 == g2) {  // blank
+    Bound(Out);
+    return true;
+  }
+  const uint8_t* g = d + s.Glyf.Off + g1;
+  const int contours = S16(g);
+  if (contours < 0) return false;
+  if (contours == 0) {
+    Bound(Out);
+    return true;
+  }
+  const uint8_t* ends = g + 10;
+  const uint8_t* q = g + 10 + 2 * contours + 2 + U16(g + 10 + 2 * contours);
+  const int n = 1 + U16(ends + 2 * contours - 2);
+  // One point more: a contour starting off the curve looks at the next one (the check refuses
+  // a last contour of one such point).
+  auto& raw = s.Raw;
+  if (raw.size() < size_t(n) + 1) raw.resize(size_t(n) + 1);
+  TState::TRawPoint* r = raw.data();
+  r[n] = TState::TRawPoint{0, 0, 0};
+  uint8_t flags = 0, repeat = 0;
   for (int i = 0; i < n; ++i) {
-    const stbtt_vertex& e = v[i];
-    switch (e.type) {
-      case STBTT_vmove:
-        add(e.x, e.y);
-        if (open) Out.Path.Close();
-        Out.Path.MoveTo(e.x, e.y);
-        open = true;
-        break;
-      case STBTT_vline:
-        add(e.x, e.y);
-        Out.Path.LineTo(e.x, e.y);
-        break;
-      case STBTT_vcurve:
-        add(e.x, e.y), add(e.cx, e.cy);
-        Out.Path.QuadTo(e.cx, e.cy, e.x, e.y);
-        break;
-      case STBTT_vcubic:
-        add(e.x, e.y), add(e.cx, e.cy), add(e.cx1, e.cy1);
-        Out.Path.CubicTo(e.cx, e.cy, e.cx1, e.cy1, e.x, e.y);
-        break;
-      default: add(e.x, e.y); break;
+    if (repeat == 0) {
+      flags = *q++;
+      if (flags & 8) repeat = *q++;
+    } else {
+      --repeat;
+    }
+    r[i].Flags = flags;
+  }
+  int32_t x = 0, y = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t f = r[i].Flags;
+    if (f & 2) {
+      const int16_t dx = *q++;
+      x += (f & 16) ? dx : -dx;
+    } else if (!(f & 16)) {
+      x = x + int16_t(q[0] * 256 + q[1]);
+      q += 2;
+    }
+    r[i].X = int16_t(x);
+  }
+  // Every point ends up in a step, and the on-curve points put between two off-curve ones lie
+  // between them: the points' bounds are the steps'.
+  int bx1 = r[0].X, bx2 = r[0].X, by1 = 0, by2 = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t f = r[i].Flags;
+    if (f & 4) {
+      const int16_t dy = *q++;
+      y += (f & 32) ? dy : -dy;
+    } else if (!(f & 32)) {
+      y = y + int16_t(q[0] * 256 + q[1]);
+      q += 2;
+    }
+    r[i].Y = int16_t(y);
+    if (i == 0) by1 = by2 = r[0].Y;
+    bx1 = std::min<int>(bx1, r[i].X), bx2 = std::max<int>(bx2, r[i].X);
+    by1 = std::min<int>(by1, r[i].Y), by2 = std::max<int>(by2, r[i].Y);
+  }
+  std::vector<TGlyphStep>& v = Out.Steps;
+  // At most one step per point and two more per contour.
+  v.reserve(size_t(n) + 2 * size_t(contours));
+#define RZ_PUT(K, X, Y, CX, CY) v.push_back(TGlyphStep{int16_t(X), int16_t(Y), int16_t(CX), int16_t(CY), 0, 0, K})
+  int32_t sx = 0, sy = 0, cx = 0, cy = 0, scx = 0, scy = 0;
+  bool wasOff = false, startOff = false;
+  // Back to the contour's start, through the saved off-curve start point if there was one.
+  auto close = [&] {
+    if (startOff) {
+      if (wasOff) RZ_PUT(TGlyphStep::Quad, (cx + scx) >> 1, (cy + scy) >> 1, cx, cy);
+      RZ_PUT(TGlyphStep::Quad, sx, sy, scx, scy);
+    } else if (wasOff) {
+      RZ_PUT(TGlyphStep::Quad, sx, sy, cx, cy);
+    } else {
+      RZ_PUT(TGlyphStep::Line, sx, sy, 0, 0);
+    }
+  };
+  int nextMove = 0, j = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t f = r[i].Flags;
+    const int32_t px = r[i].X, py = r[i].Y;
+    if (nextMove == i) {
+      if (i != 0) close();
+      startOff = !(f & 1);
+      if (startOff) {
+        scx = px, scy = py;
+        const TState::TRawPoint& nx = r[i + 1];
+        if (!(nx.Flags & 1)) {
+          sx = (px + int32_t(nx.X)) >> 1;
+          sy = (py + int32_t(nx.Y)) >> 1;
+        } else {
+          sx = nx.X, sy = nx.Y;
+          ++i;  // the next point is the start
+        }
+      } else {
+        sx = px, sy = py;
+      }
+      RZ_PUT(TGlyphStep::Move, sx, sy, 0, 0);
+      wasOff = false;
+      nextMove = 1 + U16(ends + 2 * j);
+      ++j;
+    } else if (!(f & 1)) {
+      if (wasOff) RZ_PUT(TGlyphStep::Quad, (cx + px) >> 1, (cy + py) >> 1, cx, cy);
+      cx = px, cy = py;
+      wasOff = true;
+    } else {
+      if (wasOff) RZ_PUT(TGlyphStep::Quad, px, py, cx, cy);
+      else RZ_PUT(TGlyphStep::Line, px, py, 0, 0);
+      wasOff = false;
     }
   }
-  Out.Empty = n <= 0;
+  close();
+#undef RZ_PUT
+  Out.Empty = v.empty();
+  Out.X1 = bx1, Out.Y1 = by1, Out.X2 = bx2, Out.Y2 = by2;
+  return true;
+}
+
+void TFontFace::Shape(int Glyph, TGlyphShape& Out) const {
+  Out.Steps.clear();
+  Out.Empty = true;
+  if (!Checked(Glyph)) return;
+  if (!SimpleShape(Glyph, Out)) ShapeReference(Glyph, Out);
+}
+
+void TFontFace::PathOf(const TGlyphShape& Shape, TGlyphOutline& Out) {
+  Out.Path.Clear();
+  bool open = false;
+  for (const TGlyphStep& e : Shape.Steps) {
+    switch (e.Kind) {
+      case TGlyphStep::Move:
+        if (open) Out.Path.Close();
+        Out.Path.MoveTo(e.X, e.Y);
+        open = true;
+        break;
+      case TGlyphStep::Line: Out.Path.LineTo(e.X, e.Y); break;
+      case TGlyphStep::Quad: Out.Path.QuadTo(e.CX, e.CY, e.X, e.Y); break;
+      case TGlyphStep::Cubic: Out.Path.CubicTo(e.CX, e.CY, e.CX1, e.CY1, e.X, e.Y); break;
+      default: break;
+    }
+  }
   if (open) Out.Path.Close();
-  stbtt_FreeShape(&S->Info, v);
-  if (Out.Path.Empty()) Out.Empty = true;
-  Out.X1 = x1; Out.Y1 = y1; Out.X2 = x2; Out.Y2 = y2;
+  Out.Empty = Shape.Empty || Out.Path.Empty();
+  Out.X1 = Shape.X1, Out.Y1 = Shape.Y1, Out.X2 = Shape.X2, Out.Y2 = Shape.Y2;
+}
+
+void FlattenShape(const TGlyphShape& Shape, const raster::TTransform& T, double Tolerance,
+                  std::vector<raster::TPolyline>& Out) {
+  raster::TFlattener f(T, Tolerance, Out);
+  bool open = false, current = false;
+  for (const TGlyphStep& e : Shape.Steps) {
+    switch (e.Kind) {
+      case TGlyphStep::Move:
+        if (open) f.Close();
+        f.MoveTo(e.X, e.Y);
+        open = current = true;
+        break;
+      // A shape that does not start with a move starts at its first point, as a path does.
+      case TGlyphStep::Line:
+        if (!current) f.MoveTo(e.X, e.Y), current = true;
+        f.LineTo(e.X, e.Y);
+        break;
+      case TGlyphStep::Quad:
+        if (!current) f.MoveTo(e.CX, e.CY), current = true;
+        f.QuadTo(e.CX, e.CY, e.X, e.Y);
+        break;
+      case TGlyphStep::Cubic:
+        if (!current) f.MoveTo(e.CX, e.CY), current = true;
+        f.CubicTo(e.CX, e.CY, e.CX1, e.CY1, e.X, e.Y);
+        break;
+      default: break;
+    }
+  }
+  if (open) f.Close();
+  f.Finish();
+}
+
+void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
+  if (!Checked(Glyph)) {
+    // A glyph that fails its check leaves the bounds as they were.
+    Out.Path.Clear();
+    Out.Empty = true;
+    return;
+  }
+  static thread_local TGlyphShape shape;  // its buffer is kept from glyph to glyph
+  Shape(Glyph, shape);
+  PathOf(shape, Out);
 }
 
 }  // namespace rz::fontcache

@@ -24,6 +24,20 @@ struct TGlyphOutline {
   double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // bounds of the points (font units)
 };
 
+// A glyph's outline as drawing steps in font units (y up), the form the glyph readers give: a
+// move starts each contour, then lines, quadratic (control CX, CY) and cubic curves (controls
+// CX, CY and CX1, CY1) to X, Y.
+struct TGlyphStep {
+  enum : uint8_t { Move = 1, Line, Quad, Cubic };
+  int16_t X, Y, CX, CY, CX1, CY1;
+  uint8_t Kind;
+};
+struct TGlyphShape {
+  std::vector<TGlyphStep> Steps;
+  bool Empty = true;
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;  // bounds of every point, control points included
+};
+
 class TFontFace {
  public:
   ~TFontFace();
@@ -37,6 +51,12 @@ class TFontFace {
   int Kerning(int Glyph1, int Glyph2) const;  // font units, remembered
   // Outline of a glyph (empty for a missing, blank or malformed glyph).
   void Outline(int Glyph, TGlyphOutline& Out) const;
+  // The same outline as steps: Outline is PathOf(Shape). Simple TrueType glyphs are read here
+  // straight into Out's buffer; composite and CFF glyphs go through stb_truetype.
+  void Shape(int Glyph, TGlyphShape& Out) const;
+  static void PathOf(const TGlyphShape& Shape, TGlyphOutline& Out);
+  // Shape through stb_truetype alone: the reference the direct reader is checked against.
+  void ShapeReference(int Glyph, TGlyphShape& Out) const;
 
   int NumGlyphs() const { return FNumGlyphs; }
   int UnitsPerEm() const { return FUnitsPerEm; }
@@ -50,6 +70,8 @@ class TFontFace {
   TFontFace();
   bool Init(int Index);
   bool CheckGlyph(int Glyph, int Depth, int& Points) const;
+  bool Checked(int Glyph) const;
+  bool SimpleShape(int Glyph, TGlyphShape& Out) const;
   int KerningUncached(int Glyph1, int Glyph2) const;
 
   struct TState;
@@ -64,5 +86,10 @@ class TFontFace {
   mutable std::unordered_map<uint32_t, int16_t> FKerning;
   mutable std::vector<int32_t> FAdvances;    // -1 unknown
 };
+
+// Flatten(PathOf(Shape).Path, T, Tolerance, Out) without making the path: the same figures,
+// point for point.
+void FlattenShape(const TGlyphShape& Shape, const raster::TTransform& T, double Tolerance,
+                  std::vector<raster::TPolyline>& Out);
 
 }  // namespace rz::fontcache

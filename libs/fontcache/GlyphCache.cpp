@@ -132,12 +132,13 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   }
   // The outline, the rasteriser and their buffers are kept from glyph to glyph.
   static std::mutex lock;
+  static TGlyphShape shape;
   static TGlyphOutline o;
   static raster::TRasterizer rasterizer;
   static std::vector<raster::TPolyline> lines;
   std::lock_guard<std::mutex> l(lock);
-  Face.Outline(Glyph, o);
-  if (o.Empty) return;
+  Face.Shape(Glyph, shape);
+  if (shape.Empty) return;
   const double scale = S.Height * SizeScale / Face.UnitsPerEm();
   const double sx = scale * S.Aspect, sy = scale;
   const double ex = EmboldenPixels(S, SizeScale), ey = ex * S.WeightAspect;
@@ -147,9 +148,10 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   raster::TPath path;
   double x1, y1, x2, y2;
   if (plain) {
-    x1 = o.X1 * sx + phase; x2 = o.X2 * sx + phase;
-    y1 = -o.Y2 * sy; y2 = -o.Y1 * sy;
+    x1 = shape.X1 * sx + phase; x2 = shape.X2 * sx + phase;
+    y1 = -shape.Y2 * sy; y2 = -shape.Y1 * sy;
   } else {
+    TFontFace::PathOf(shape, o);
     std::vector<raster::TPointD> pts = o.Path.Points();
     for (auto& p : pts) { p.X *= sx; p.Y *= sy; }
     Embolden(pts, o.Path.Verbs(), ex, ey);
@@ -187,7 +189,8 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   {
     const raster::TTransform t = plain ? raster::TTransform{sx, -sy, phase - Out.X, double(-Out.Y)}
                                        : raster::TTransform{1, 1, double(-Out.X), double(-Out.Y)};
-    raster::Flatten(plain ? o.Path : path, t, kTolerance, lines);
+    if (plain) FlattenShape(shape, t, kTolerance, lines);
+    else raster::Flatten(path, t, kTolerance, lines);
     rasterizer.FillMask(Out.Coverage.data(), Out.W, Out.H, Out.W, lines);
   }
   auto& c = Out.Coverage;

@@ -62,8 +62,6 @@ bool TPath::Bounds(double& X1, double& Y1, double& X2, double& Y2) const {
 
 namespace {
 
-TPointD Apply(const TTransform& T, const TPointD& P) { return {P.X * T.ScaleX + T.TX, P.Y * T.ScaleY + T.TY}; }
-
 double Len(double X, double Y) { return std::sqrt(X * X + Y * Y); }
 
 int ChordCount(double D, double Factor, double Tolerance) {
@@ -77,71 +75,61 @@ int ChordCount(double D, double Factor, double Tolerance) {
 
 }  // namespace
 
-void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vector<TPolyline>& Out) {
+TFlattener::TFlattener(const TTransform& T, double Tolerance, std::vector<TPolyline>& Out)
+    : FT(T), FTolerance(Tolerance > 1e-4 ? Tolerance : 1e-4), FOut(Out) {}
+
+void TFlattener::MoveTo(double X, double Y) {
   // Figures are reused so that their point buffers are kept between calls.
-  size_t used = 0;
-  auto next = [&]() -> TPolyline& {
-    if (used == Out.size()) Out.emplace_back();
-    TPolyline& f = Out[used++];
-    f.Points.clear();
-    f.Closed = false;
-    return f;
-  };
-  if (!(Tolerance > 1e-4)) Tolerance = 1e-4;
-  const auto& verbs = Path.Verbs();
+  if (FUsed == FOut.size()) FOut.emplace_back();
+  FCur = &FOut[FUsed++];
+  FCur->Points.clear();
+  FCur->Closed = false;
+  FLast = Apply(X, Y);
+  FCur->Points.push_back(FLast);
+}
+
+void TFlattener::QuadTo(double CX, double CY, double X, double Y) {
+  const TPointD p0 = FLast, p1 = Apply(CX, CY), p2 = Apply(X, Y);
+  const double d = Len(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y);
+  const int n = ChordCount(d, 0.25, FTolerance);
+  for (int i = 1; i < n; ++i) {
+    double t = double(i) / n, u = 1 - t;
+    FCur->Points.push_back({u * u * p0.X + 2 * u * t * p1.X + t * t * p2.X, u * u * p0.Y + 2 * u * t * p1.Y + t * t * p2.Y});
+  }
+  FCur->Points.push_back(p2);
+  FLast = p2;
+}
+
+void TFlattener::CubicTo(double C1X, double C1Y, double C2X, double C2Y, double X, double Y) {
+  const TPointD p0 = FLast, p1 = Apply(C1X, C1Y), p2 = Apply(C2X, C2Y), p3 = Apply(X, Y);
+  const double d = std::max(Len(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y),
+                            Len(p1.X - 2 * p2.X + p3.X, p1.Y - 2 * p2.Y + p3.Y));
+  const int n = ChordCount(d, 0.75, FTolerance);
+  for (int i = 1; i < n; ++i) {
+    double t = double(i) / n, u = 1 - t;
+    double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+    FCur->Points.push_back({a * p0.X + b * p1.X + c * p2.X + e * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + e * p3.Y});
+  }
+  FCur->Points.push_back(p3);
+  FLast = p3;
+}
+
+void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vector<TPolyline>& Out) {
+  TFlattener f(T, Tolerance, Out);
   const auto& pts = Path.Points();
   size_t pi = 0;
-  TPolyline* cur = nullptr;
-  TPointD last{};
-  for (TPath::TVerb v : verbs) {
+  for (TPath::TVerb v : Path.Verbs()) {
     switch (v) {
-      case TPath::vMove:
-        cur = &next();
-        last = Apply(T, pts[pi++]);
-        cur->Points.push_back(last);
+      case TPath::vMove: f.MoveTo(pts[pi].X, pts[pi].Y), pi += 1; break;
+      case TPath::vLine: f.LineTo(pts[pi].X, pts[pi].Y), pi += 1; break;
+      case TPath::vQuad: f.QuadTo(pts[pi].X, pts[pi].Y, pts[pi + 1].X, pts[pi + 1].Y), pi += 2; break;
+      case TPath::vCubic:
+        f.CubicTo(pts[pi].X, pts[pi].Y, pts[pi + 1].X, pts[pi + 1].Y, pts[pi + 2].X, pts[pi + 2].Y), pi += 3;
         break;
-      case TPath::vLine:
-        last = Apply(T, pts[pi++]);
-        if (cur) cur->Points.push_back(last);
-        break;
-      case TPath::vQuad: {
-        TPointD p0 = last, p1 = Apply(T, pts[pi]), p2 = Apply(T, pts[pi + 1]);
-        pi += 2;
-        double d = Len(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y);
-        int n = ChordCount(d, 0.25, Tolerance);
-        for (int i = 1; i < n; ++i) {
-          double t = double(i) / n, u = 1 - t;
-          cur->Points.push_back({u * u * p0.X + 2 * u * t * p1.X + t * t * p2.X,
-                                 u * u * p0.Y + 2 * u * t * p1.Y + t * t * p2.Y});
-        }
-        cur->Points.push_back(p2);
-        last = p2;
-        break;
-      }
-      case TPath::vCubic: {
-        TPointD p0 = last, p1 = Apply(T, pts[pi]), p2 = Apply(T, pts[pi + 1]), p3 = Apply(T, pts[pi + 2]);
-        pi += 3;
-        double d = std::max(Len(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y),
-                            Len(p1.X - 2 * p2.X + p3.X, p1.Y - 2 * p2.Y + p3.Y));
-        int n = ChordCount(d, 0.75, Tolerance);
-        for (int i = 1; i < n; ++i) {
-          double t = double(i) / n, u = 1 - t;
-          double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
-          cur->Points.push_back({a * p0.X + b * p1.X + c * p2.X + e * p3.X, a * p0.Y + b * p1.Y + c * p2.Y + e * p3.Y});
-        }
-        cur->Points.push_back(p3);
-        last = p3;
-        break;
-      }
-      case TPath::vClose:
-        if (cur) {
-          cur->Closed = true;
-          last = cur->Points.front();
-        }
-        break;
+      case TPath::vClose: f.Close(); break;
     }
   }
-  Out.resize(used);
+  f.Finish();
 }
 
 int WindingAt(const std::vector<TPolyline>& Figures, double X, double Y) {

@@ -121,6 +121,36 @@ struct TPolyline {
 // a curve gets at most 1024 chords, so a huge one is coarser rather than unbounded.
 void Flatten(const TPath& Path, const TTransform& T, double Tolerance, std::vector<TPolyline>& Out);
 
+// Flatten step by step, for callers whose figures come point by point (glyph outlines) and need
+// no TPath: the same steps give Flatten's polylines. Every figure starts with MoveTo; points are
+// finite and untransformed. Out's figures are reused; Finish drops those not refilled.
+class TFlattener {
+ public:
+  TFlattener(const TTransform& T, double Tolerance, std::vector<TPolyline>& Out);
+  void MoveTo(double X, double Y);
+  void LineTo(double X, double Y) {
+    FLast = Apply(X, Y);
+    if (FCur) FCur->Points.push_back(FLast);
+  }
+  void QuadTo(double CX, double CY, double X, double Y);
+  void CubicTo(double C1X, double C1Y, double C2X, double C2Y, double X, double Y);
+  void Close() {
+    if (!FCur) return;
+    FCur->Closed = true;
+    FLast = FCur->Points.front();
+  }
+  void Finish() { FOut.resize(FUsed); }
+
+ private:
+  TPointD Apply(double X, double Y) const { return {X * FT.ScaleX + FT.TX, Y * FT.ScaleY + FT.TY}; }
+  TTransform FT;
+  double FTolerance;
+  std::vector<TPolyline>& FOut;
+  size_t FUsed = 0;
+  TPolyline* FCur = nullptr;
+  TPointD FLast{};
+};
+
 enum class TJoin : uint8_t { Miter, Bevel, Round };
 enum class TCap : uint8_t { Butt, Square, Round };
 

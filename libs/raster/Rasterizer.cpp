@@ -525,6 +525,76 @@ struct TRasterizer::TImpl {
     }
   }
 
+  // Row R's running sum from column X on, starting from S and Peak: coverage into M, cells
+  // left zero; whether the winding went over 1.
+  static bool SumRowFrom(float* Row, int32_t X, int32_t Width, uint8_t* M, float S, float Peak) {
+    for (; X < Width; ++X) {
+      S += Row[X];
+      Row[X] = 0;
+      const float as = std::fabs(S);
+      Peak = std::max(Peak, as);
+      M[X] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
+    }
+    Row[Width] = Row[Width + 1] = 0;
+    return Peak > 1.001f;
+  }
+
+  // The running sums of Rows rows of cells into the mask rows, OverRows[r] set where the winding
+  // went over 1; whether any did. With SSE2 four rows go at once, one row per lane: each lane
+  // adds its row's cells in the scalar order, so the sums and bytes are the scalar ones.
+  bool SumRows(float* Cells, int32_t Stride, int32_t Rows, uint8_t* Mask, ptrdiff_t MaskStride, uint8_t* OverRows) const {
+    bool any = false;
+    int32_t r = 0;
+#if defined(__SSE2__)
+    const int32_t w4 = RW & ~3;
+    const __m128 one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    for (; r + 4 <= Rows; r += 4) {
+      float* c0 = Cells + size_t(r) * Stride;
+      float* c1 = c0 + Stride;
+      float* c2 = c1 + Stride;
+      float* c3 = c2 + Stride;
+      uint8_t* m0 = Mask + r * MaskStride;
+      uint8_t* m1 = m0 + MaskStride;
+      uint8_t* m2 = m1 + MaskStride;
+      uint8_t* m3 = m2 + MaskStride;
+      __m128 sum = zero, peak = zero;
+      for (int32_t x = 0; x < w4; x += 4) {
+        __m128 a = _mm_loadu_ps(c0 + x), b = _mm_loadu_ps(c1 + x), c = _mm_loadu_ps(c2 + x), d = _mm_loadu_ps(c3 + x);
+        _mm_storeu_ps(c0 + x, zero), _mm_storeu_ps(c1 + x, zero), _mm_storeu_ps(c2 + x, zero), _mm_storeu_ps(c3 + x, zero);
+        _MM_TRANSPOSE4_PS(a, b, c, d);  // a: column x of the four rows, b: column x + 1, ...
+        __m128 col[4] = {a, b, c, d};
+        for (__m128& v : col) {
+          sum = _mm_add_ps(sum, v);
+          const __m128 as = _mm_and_ps(sum, absMask);
+          peak = _mm_max_ps(as, peak);
+          v = _mm_castsi128_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_min_ps(as, one), k255), half)));
+        }
+        _MM_TRANSPOSE4_PS(col[0], col[1], col[2], col[3]);  // back to one row per vector
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_castps_si128(col[0]), _mm_castps_si128(col[1])),
+                                               _mm_packs_epi32(_mm_castps_si128(col[2]), _mm_castps_si128(col[3])));
+        const int32_t q0 = _mm_cvtsi128_si32(bytes), q1 = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 4));
+        const int32_t q2 = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)), q3 = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 12));
+        std::memcpy(m0 + x, &q0, 4), std::memcpy(m1 + x, &q1, 4), std::memcpy(m2 + x, &q2, 4), std::memcpy(m3 + x, &q3, 4);
+      }
+      alignas(16) float sums[4], peaks[4];
+      _mm_store_ps(sums, sum);
+      _mm_store_ps(peaks, peak);
+      float* rowsOf[4] = {c0, c1, c2, c3};
+      uint8_t* masks[4] = {m0, m1, m2, m3};
+      for (int k = 0; k < 4; ++k) {
+        OverRows[r + k] = SumRowFrom(rowsOf[k], w4, RW, masks[k], sums[k], peaks[k]);
+        any |= OverRows[r + k] != 0;
+      }
+    }
+#endif
+    for (; r < Rows; ++r) {
+      OverRows[r] = SumRowFrom(Cells + size_t(r) * Stride, 0, RW, Mask + r * MaskStride, 0, 0);
+      any |= OverRows[r] != 0;
+    }
+    return any;
+  }
+
   // The mask (already zero) of the figures when they lie inside it and fit one band; false
   // when the general sweep must run (then Edges[0] holds the figures' edges if EdgesReady).
   bool MaskInside(uint8_t* Mask, ptrdiff_t MaskStride, const std::vector<TPolyline>& Figures, bool& EdgesReady) {
@@ -547,22 +617,7 @@ struct TRasterizer::TImpl {
     for (const TEdge& e : edges) AccumulateInside<false>(e, y0, rows, stride, cells, nullptr, nullptr);
     // Every row from its start: cells no edge touched add zeros, so rows without edges stay
     // zero and cells past a row's last edge keep its sum, as the general sweep's run fill does.
-    bool anyOver = false;
-    for (int32_t r = 0; r < rows; ++r) {
-      float* row = cells + size_t(r) * stride;
-      uint8_t* m = Mask + (y0 + r) * MaskStride;
-      float s = 0, peak = 0;
-      for (int32_t x = 0; x < RW; ++x) {
-        s += row[x];
-        row[x] = 0;
-        const float as = std::fabs(s);
-        peak = std::max(peak, as);
-        m[x] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
-      }
-      row[RW] = row[RW + 1] = 0;
-      Over[r] = peak > 1.001f;
-      anyOver |= peak > 1.001f;
-    }
+    const bool anyOver = SumRows(cells, stride, rows, Mask + y0 * MaskStride, MaskStride, Over.data());
     Cross.assign(size_t(RH), 0);
     const bool anyCross = MarkCrossings(edges, Cross.data());
     if (!anyOver && !anyCross) return true;

@@ -220,6 +220,65 @@ TEST(FontFaces, CffOutlinesAndCollections) {
   EXPECT_FALSE(TFontFace::FromMemory(ttc, 2));
 }
 
+// Simple glyphs are read straight from the file; stb_truetype's reading is the reference. Real
+// faces, the CFF subset (all through stb), and Open Sans with bit 0 of random glyph bytes flipped
+// (contours starting off the curve, implied points, lying flags and counts) give the same steps
+// and bounds; the steps flattened without a path give the path's figures point for point.
+TEST_F(HostileFonts, DirectShapesAreStbsShapes) {
+  std::vector<std::pair<std::string, std::shared_ptr<TFontFace>>> faces;
+  for (const std::string& p : {OpenSans(), OpenSans("BoldItalic"), std::string("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")})
+    if (Exists(p)) faces.push_back({p, TFontFace::FromFile(p)});
+  auto cff = ReadFile(std::string(RZ_SOURCE_DIR) + "/fuzz/font/corpus/opensans-cff.bin");
+  ASSERT_GT(cff.size(), 100u);
+  cff.erase(cff.begin());
+  faces.push_back({"CFF subset", TFontFace::FromMemory(cff)});
+  const auto glyf = Table(Good, "glyf");
+  unsigned seed = 5;
+  for (int round = 0; round < 4; ++round) {
+    auto d = Good;
+    for (uint32_t o = glyf.Off; o < glyf.Off + glyf.Len; ++o) {
+      seed = seed * 1664525u + 1013904223u;
+      if ((seed >> 24) < 24) d[o] ^= 1;
+    }
+    faces.push_back({"flipped bits " + std::to_string(round), TFontFace::FromMemory(d)});
+  }
+  int compared = 0;
+  TGlyphShape direct, ref;
+  TGlyphOutline path;
+  std::vector<raster::TPolyline> a, b;
+  for (auto& [name, f] : faces) {
+    ASSERT_TRUE(f) << name;
+    for (int g = 0; g < f->NumGlyphs(); ++g) {
+      f->Shape(g, direct);
+      f->ShapeReference(g, ref);
+      const std::string what = name + " glyph " + std::to_string(g);
+      ASSERT_EQ(direct.Empty, ref.Empty) << what;
+      ASSERT_EQ(direct.Steps.size(), ref.Steps.size()) << what;
+      for (size_t i = 0; i < ref.Steps.size(); ++i) {
+        const TGlyphStep &p = direct.Steps[i], &q = ref.Steps[i];
+        ASSERT_TRUE(p.Kind == q.Kind && p.X == q.X && p.Y == q.Y && p.CX == q.CX && p.CY == q.CY &&
+                    (p.Kind != TGlyphStep::Cubic || (p.CX1 == q.CX1 && p.CY1 == q.CY1)))
+            << what << " step " << i;
+      }
+      if (direct.Empty) continue;
+      ASSERT_TRUE(direct.X1 == ref.X1 && direct.Y1 == ref.Y1 && direct.X2 == ref.X2 && direct.Y2 == ref.Y2) << what;
+      ++compared;
+      const raster::TTransform t = g % 2 ? raster::TTransform{0.0071, -0.0071, 3.25, 11.5} : raster::TTransform{0.05, -0.043, 0.5, 90};
+      TFontFace::PathOf(direct, path);
+      raster::Flatten(path.Path, t, 0.1, a);
+      FlattenShape(direct, t, 0.1, b);
+      ASSERT_EQ(a.size(), b.size()) << what;
+      for (size_t k = 0; k < a.size(); ++k) {
+        ASSERT_EQ(a[k].Closed, b[k].Closed) << what;
+        ASSERT_EQ(a[k].Points.size(), b[k].Points.size()) << what;
+        for (size_t i = 0; i < a[k].Points.size(); ++i)
+          ASSERT_TRUE(a[k].Points[i].X == b[k].Points[i].X && a[k].Points[i].Y == b[k].Points[i].Y) << what;
+      }
+    }
+  }
+  EXPECT_GT(compared, 3000);
+}
+
 // A glyph whose only contour is one off-curve point: stb would look at the point after it.
 TEST_F(HostileFonts, LoneOffCurvePointIsEmpty) {
   auto face = TFontFace::FromMemory(Good);
