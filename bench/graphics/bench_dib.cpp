@@ -204,6 +204,51 @@ void BM_PixmanBilinear(benchmark::State& s) {
   pixman_image_unref(dst);
   s.SetItemsProcessed(int64_t(s.iterations()) * DW * DH);
 }
+
+// Our bilinear resample against pixman's of the same picture to the same size, alternately in
+// one loop and in alternating order, as the fills are paired with memset: both see the same
+// cache state and the same load, so the ratio holds where separate runs drift on a shared
+// machine. Counter x_pixman: our time over pixman's.
+void BilinearVsPixman(benchmark::State& s, int SW, int SH, int DW, int DH, bool Avx2) {
+  TDIB a(SW, SH, 32), b(DW, DH, 32), c(DW, DH, 32);
+  Randomise(a, 4, true);
+  pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, SW, SH, reinterpret_cast<uint32_t*>(a.Buffer()), int(a.WidthBytes()));
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, DW, DH, reinterpret_cast<uint32_t*>(c.Buffer()), int(c.WidthBytes()));
+  pixman_transform_t t;
+  pixman_transform_init_scale(&t, pixman_double_to_fixed(double(SW) / DW), pixman_double_to_fixed(double(SH) / DH));
+  pixman_image_set_transform(src, &t);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+  bool old = dib::AllowAvx2(Avx2);
+  double ours = 0, theirs = 0;
+  bool oursFirst = true;
+  for (auto _ : s) {
+    for (int k = 0; k < 2; ++k) {
+      auto t0 = std::chrono::steady_clock::now();
+      if ((k == 0) == oursFirst) {
+        a.Resample(b, a.ClientRect(), b.ClientRect(), double(DW) / SW, double(DH) / SH, 0, 0, rsBilinear);
+        benchmark::ClobberMemory();
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      } else {
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, DW, DH);
+        benchmark::ClobberMemory();
+        theirs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      }
+    }
+    oursFirst = !oursFirst;
+  }
+  dib::AllowAvx2(old);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  s.counters["x_pixman"] = theirs > 0 ? ours / theirs : 0;
+  s.SetItemsProcessed(int64_t(s.iterations()) * DW * DH);
+}
+// The enlargement above; the same without AVX2; reductions to 0.73 (the byte kernel) and to
+// 0.39 (below one half: the wider-window kernel).
+void BM_BilinearVsPixman(benchmark::State& s) { BilinearVsPixman(s, W, H, 700, 700, true); }
+void BM_BilinearVsPixmanSse2(benchmark::State& s) { BilinearVsPixman(s, W, H, 700, 700, false); }
+void BM_BilinearVsPixmanReduce(benchmark::State& s) { BilinearVsPixman(s, 700, 700, W, H, true); }
+void BM_BilinearVsPixmanReduceFar(benchmark::State& s) { BilinearVsPixman(s, 1300, 1300, W, H, true); }
 #endif
 
 double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
@@ -224,6 +269,10 @@ BENCHMARK(BM_ResampleBilinearSse2);
 BENCHMARK(BM_PixmanOver<false>)->Name("BM_PixmanOver/random");
 BENCHMARK(BM_PixmanOver<true>)->Name("BM_PixmanOver/ui");
 BENCHMARK(BM_PixmanBilinear);
+BENCHMARK(BM_BilinearVsPixman)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("max", Max);
+BENCHMARK(BM_BilinearVsPixmanSse2)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("max", Max);
+BENCHMARK(BM_BilinearVsPixmanReduce)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("max", Max);
+BENCHMARK(BM_BilinearVsPixmanReduceFar)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics("max", Max);
 #endif
 
 // Keeps each run's time per iteration so that the ratios can be printed after the run.
@@ -236,6 +285,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     // The median when the run repeats, else the single run.
     for (const Run& r : runs) {
       auto paired = r.counters.find("x_memset");
+      if (paired == r.counters.end()) paired = r.counters.find("x_pixman");
       if (paired != r.counters.end() && r.run_type == Run::RT_Aggregate) {
         if (r.aggregate_name == "median") Paired[r.run_name.function_name].first = paired->second;
         if (r.aggregate_name == "max") Paired[r.run_name.function_name].second = paired->second;
@@ -275,6 +325,15 @@ int main(int argc, char** argv) {
   }
   std::printf("\nopaque FillRect over memset of the same pixels, paired in one loop (median, worst of 5; goal <= 1.05):\n");
   for (const char* name : {"BM_FillOpaqueVsMemset", "BM_FillOpaqueVsMemsetLarge", "BM_FillOpaqueVsMemsetInner"}) {
+    auto p = rep.Paired.find(name);
+    if (p == rep.Paired.end()) {
+      std::printf("  %-28s  n/a\n", name);
+      continue;
+    }
+    std::printf("  %-28s  %6.3f  %6.3f\n", name, p->second.first, p->second.second);
+  }
+  std::printf("\nbilinear resample over pixman's, paired in one loop (median, worst of 5; goal <= 0.6 for the first):\n");
+  for (const char* name : {"BM_BilinearVsPixman", "BM_BilinearVsPixmanSse2", "BM_BilinearVsPixmanReduce", "BM_BilinearVsPixmanReduceFar"}) {
     auto p = rep.Paired.find(name);
     if (p == rep.Paired.end()) {
       std::printf("  %-28s  n/a\n", name);
