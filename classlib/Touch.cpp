@@ -13,7 +13,7 @@ RZ_IMPLEMENT_CLASS(TTouchManager, TPersistent) {
          "igoParentPassthrough"}).Default(igoParentPassthrough);
   B.Set("TabletOptions", &TTouchManager::TabletOptions, &TTouchManager::SetTabletOptions,
         {"toPressAndHold", "toPenTapFeedback", "toPenBarrelFeedback", "toTouchUIForceOn", "toTouchUIForceOff",
-         "toTouchSwitch", "toFlicks", "toSmoothScrolling"}).Default(toPressAndHold);
+         "toTouchSwitch", "toFlicks", "toSmoothScrolling", "toFlickFallbackKeys"}).Default(toPressAndHold);
   B.Prop("ParentTabletOptions", &TTouchManager::ParentTabletOptions, &TTouchManager::SetParentTabletOptions).Default(1);
 }
 

@@ -16,10 +16,11 @@ using TInteractiveGestureOptions = uint16_t;
 constexpr TInteractiveGestureOptions igoPanSingleFingerHorizontal = 1,
                                      igoPanSingleFingerVertical = 2, igoPanInertia = 4,
                                      igoPanGutter = 8, igoParentPassthrough = 16;
-using TTabletOptions = uint8_t;
+using TTabletOptions = uint16_t;
 constexpr TTabletOptions toPressAndHold = 1, toPenTapFeedback = 2, toPenBarrelFeedback = 4,
                          toTouchUIForceOn = 8, toTouchUIForceOff = 16,
-                         toTouchSwitch = 32, toFlicks = 64, toSmoothScrolling = 128;
+                         toTouchSwitch = 32, toFlicks = 64, toSmoothScrolling = 128,
+                         toFlickFallbackKeys = 256;
 
 class TTouchManager : public TPersistent {
   RZ_DECLARE_CLASS(TTouchManager)

@@ -17,7 +17,11 @@ namespace rz {
 
 RZ_IMPLEMENT_CLASS(TQuickScrollBoxScroller, TNumBar) {}
 
-TQuickScrollBoxScroller::TQuickScrollBoxScroller(TComponent* AOwner) : TNumBar(AOwner) {}
+TQuickScrollBoxScroller::TQuickScrollBoxScroller(TComponent* AOwner) : TNumBar(AOwner) {
+  // A bar is dragged, never written on: no touch keyboard, flicks become keys.
+  Touch()->SetParentTabletOptions(false);
+  Touch()->SetTabletOptions(toTouchUIForceOff | toFlickFallbackKeys);
+}
 
 void TQuickScrollBoxScroller::WndProc(TMessage& Message) {
   if (Message.Msg == WM_CONTEXTMENU) return;  // scroll bars show no context menu
