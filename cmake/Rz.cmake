@@ -71,6 +71,8 @@ function(rz_test name)
     if(WIN32)
       target_sources(${name} PRIVATE ${RZ_ROOT}/tests/GuiStart_win32.cpp)
     endif()
+  elseif(WIN32)
+    target_sources(${name} PRIVATE ${RZ_ROOT}/tests/NoDesktop_win32.cpp)
   endif()
 endfunction()
 

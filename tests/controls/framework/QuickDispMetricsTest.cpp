@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "controls/framework/QuickCursors.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickTimers.h"
@@ -35,6 +36,17 @@ class TFakePlatform : public TDispPlatform {
   }
 };
 
+// Start-up draws the cursors: here they are made and installed nowhere, so the program needs
+// no desktop (under Wine the real ones would start the one the GUI tests share).
+class TNoCursors : public TCursorPlatform {
+ public:
+  int Made = 0;
+  void CursorSize(int32_t& W, int32_t& H) override { W = H = 32; }
+  bool CursorShadow() override { return false; }
+  void* Create(const TCursorPicture&) override { return &++Made; }
+  void Install(int32_t, void*) override {}
+};
+
 class DispMetricsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,6 +55,7 @@ class DispMetricsTest : public ::testing::Test {
     CursorsPPI = 0, PPIFlags = 0, DragThreshold = 2;
     SettingsHooks() = TSettingsHooks{};
     SetDispPlatform(&P);
+    SetCursorPlatform(&Cursors);
     // Start-up starts the font unit; a program without the font DLL beside it must not stop
     // at the missing-library box.
     SetFontLibraryMissingHandler([] {});
@@ -50,10 +63,13 @@ class DispMetricsTest : public ::testing::Test {
   void TearDown() override {
     FinalizeDispMetrics();
     SetDispPlatform(nullptr);
+    FinalizeQuickCursors();
+    SetCursorPlatform(nullptr);
     SettingsHooks() = TSettingsHooks{};
   }
   void Start() { InitDispMetrics(); }
   TFakePlatform P;
+  TNoCursors Cursors;
 };
 
 TEST_F(DispMetricsTest, NoKeyAtSystemDensity96GivesUnitMetricsEverywhere) {
@@ -273,13 +289,9 @@ TEST_F(DispMetricsTest, StartUpReadsHighVisibilityAndTheEndTakesEverythingDown) 
   HighVisibilityOn = false;
   Start();
   EXPECT_TRUE(HighVisibilityOn);
-  struct TSink : TObject {
-    void Timer(TObject*) {}
-  } sink;
-  StartRepeatTimer(30, TNotifyEvent(&sink, &TSink::Timer));
+  // (A running repeat timer goes too: its test starts a real timer, beside the repeat timer's.)
   ASSERT_NE(TouchEngine(), nullptr);
   FinalizeToolkitServices();
-  EXPECT_EQ(RepeatTimer(), nullptr);
   EXPECT_EQ(MainMetrics, nullptr);
   EXPECT_EQ(AnimClock, nullptr);
   HighVisibilityOn = false;

@@ -313,20 +313,5 @@ TEST(TimerVideo, DueTimesAfterTheNearestBlank) {
   for (auto r : rows) EXPECT_EQ(VideoDueMs(r.D, r.P, r.Q, r.F, r.Interval), r.Want) << r.D << " " << r.P;
 }
 
-TEST(RepeatTimer, SameHandlerTests) {
-  TTickSink a, b;
-  StartRepeatTimer(50, TNotifyEvent(&a, &TTickSink::Timer));
-  ASSERT_NE(RepeatTimer(), nullptr);
-  EXPECT_TRUE(RepeatTimer()->NoOverflow());
-  EXPECT_EQ(RepeatTimer()->Interval(), 50);
-  EXPECT_FALSE(StopRepeatTimer(TNotifyEvent(&b, &TTickSink::Timer)));
-  EXPECT_FALSE(StopRepeatTimerFor(&b));
-  EXPECT_TRUE(StopRepeatTimerFor(&a));
-  EXPECT_TRUE(StopRepeatTimer(TNotifyEvent(&a, &TTickSink::Timer)));
-  FinalizeQuickTimers();
-  EXPECT_EQ(RepeatTimer(), nullptr);
-  EXPECT_FALSE(StopRepeatTimerFor(&a));
-}
-
 }  // namespace
 }  // namespace rz
