@@ -153,6 +153,9 @@ using TIdleEvent = TMethodEvent<void(TObject* Sender, bool& Done)>;
 using TMessageEvent = TMethodEvent<void(TMsg& Msg, bool& Handled)>;
 using TGetHandleEvent = TMethodEvent<void(HWND& Handle)>;
 using TExceptionEvent = TMethodEvent<void(TObject* Sender, const std::exception& E)>;
+// Command 1 asks for a help context (Data); the answer says whether help was shown.
+using THelpEvent = TMethodEvent<bool(uint16_t Command, intptr_t Data, bool& CallHelp)>;
+constexpr uint16_t kHelpContext = 1;
 
 class TApplication : public TComponent {
   RZ_DECLARE_CLASS(TApplication)
@@ -184,6 +187,10 @@ class TApplication : public TComponent {
   // The control under the pointer (cleared when it is freed).
   TControl* MouseControl() const { return FMouseControl; }
   void SetMouseControl(TControl* C);
+
+  // --- help: there is no help system of its own; OnHelp shows what it can
+  THelpEvent OnHelp;
+  bool HelpContext(int32_t Context);
 
   // --- idle and messages
   TIdleEvent OnIdle;

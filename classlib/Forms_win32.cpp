@@ -534,6 +534,11 @@ HWND TApplication::MainFormHandle() {
   return h;
 }
 
+bool TApplication::HelpContext(int32_t Context) {
+  bool callHelp = true;
+  return OnHelp ? OnHelp(kHelpContext, Context, callHelp) : false;
+}
+
 void TApplication::SetHint(const std::u16string& V) {
   if (FHint == V) return;
   FHint = V;

@@ -13,6 +13,30 @@ TQuickMenuPrepare gPrepare = nullptr;
 void SetQuickMenuPresenter(TQuickMenuPresenter P) { gPresenter = P; }
 void SetQuickMenuPrepare(TQuickMenuPrepare P) { gPrepare = P; }
 
+TQuickMenuAppHooks& QuickMenuAppHooks() {
+  static TQuickMenuAppHooks h;
+  return h;
+}
+
+void FillMenuHints(TMenuItem* Root) {
+  if (!Root) return;
+  for (int i = 0; i < Root->Count(); ++i) {
+    TMenuItem* it = Root->Items(i);
+    const std::u16string& c = it->Caption();
+    if (it->Enabled() && it->Visible() && it->Hint().empty() && c.size() > 1 && c[0] != u'-')
+      it->SetHint(StripHotkey(c));
+    FillMenuHints(it);
+  }
+}
+
+namespace {
+// The part of a hint after "|", or all of it.
+std::u16string LongHint(const std::u16string& H) {
+  size_t bar = H.find(u'|');
+  return bar == std::u16string::npos ? H : H.substr(bar + 1);
+}
+}  // namespace
+
 TQuickMenuProp& SharedMenuProp() {
   static TQuickMenuProp p = [] {
     TQuickMenuProp v;
@@ -67,11 +91,16 @@ TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
   };
   FModel.OnSelectItem = [this](const TMenuItem* I) {
     if (OnSelectItem) OnSelectItem(this, const_cast<TMenuItem*>(I));
+    if (I && QuickMenuAppHooks().ItemHint) QuickMenuAppHooks().ItemHint(LongHint(I->Hint()), PopupComponent());
+  };
+  FModel.OnHelp = [this] {
+    if (QuickMenuAppHooks().Help) QuickMenuAppHooks().Help(CurrentHelpContext());
   };
 #ifdef _WIN32
   // The real windows, unless a test put its own presenter in first.
   static bool installed = [] {
     if (!gPresenter) InstallQuickMenuWindows();
+    InstallQuickMenuAppHooks();
     return true;
   }();
   (void)installed;
@@ -130,6 +159,16 @@ TQuickPopupMenu::~TQuickPopupMenu() {
   if (FSource) FSource->RemoveFreeNotification(this);
 }
 
+int32_t TQuickPopupMenu::CurrentHelpContext() const {
+  const auto& wins = FModel.Windows();
+  if (!wins.empty()) {
+    const TMenuWindowModel& w = wins.back();
+    for (const TMenuItem* i = w.Selected >= 0 ? w.Item(w.Selected) : w.Root; i; i = i->Parent())
+      if (i->HelpContext() != 0) return i->HelpContext();
+  }
+  return HelpContext();
+}
+
 void TQuickPopupMenu::RunPendingCommands() {
   std::vector<uint16_t> run;
   run.swap(FPending);
@@ -148,12 +187,18 @@ void TQuickPopupMenu::Popup(int X, int Y) {
   if (!FSource) DoPopup(this);  // a stand-in's source had its OnPopup already
   if (!alive.Alive()) return;
   TMenuItem* root = Root();
+  if (QuickMenuAppHooks().ShowMenuHints && QuickMenuAppHooks().ShowMenuHints()) FillMenuHints(root);
   FModel.Shared = SharedMenuProp();
   FModel.LeftButtonOnly = TrackButton() == tbLeftButton;
   FModel.HAlign = Alignment() == paRight ? 1 : Alignment() == paCenter ? 2 : 0;
   if (gPrepare) gPrepare(*this, X, Y);
   if (!FModel.Open(root, {X, Y}, RightDownAtPopup, LeftDownAtPopup)) return;
-  if (gPresenter) gPresenter(*this);
+  {
+    TQuickMenuAppHooks& h = QuickMenuAppHooks();
+    if (h.LoopStarts) h.LoopStarts(*this);
+    if (gPresenter) gPresenter(*this);
+    if (h.LoopEnds) h.LoopEnds(*this);
+  }
   // Without a window layer nothing can run the loop: the menu closes at once.
   FModel.Close();
   if (OnCloseMenu) OnCloseMenu(this);

@@ -28,6 +28,28 @@ void SetQuickMenuPrepare(TQuickMenuPrepare P);
 void InstallQuickMenuWindows();
 #endif
 
+// What a menu asks of the application. The Windows build plugs in the platform's (the
+// application object's hints and help, and the two thread hooks of the menu's loop); the
+// tests put in their own. Any of them may be empty.
+struct TQuickMenuAppHooks {
+  std::function<bool()> ShowMenuHints;  // items without a hint get their caption as hint
+  // A selected item's long hint, with the menu's popup component as the hint's control.
+  std::function<void(const std::u16string& Hint, TComponent* Control)> ItemHint;
+  std::function<void(int32_t Context)> Help;  // F1
+  // Around the loop: the hooks that close the menu when the application is deactivated or a
+  // button is pressed in a non-client area.
+  std::function<void(TQuickPopupMenu& Menu)> LoopStarts, LoopEnds;
+};
+TQuickMenuAppHooks& QuickMenuAppHooks();
+#ifdef _WIN32
+void InstallQuickMenuAppHooks();
+bool QuickMenuHooksInstalled();  // both thread hooks are in place
+#endif
+
+// Items without a hint, enabled, visible, whose caption is longer than one character and does
+// not start with "-", get their caption without "&" as hint, in the whole tree.
+void FillMenuHints(TMenuItem* Root);
+
 // The look every top-level menu window copies.
 TQuickMenuProp& SharedMenuProp();
 
@@ -74,6 +96,11 @@ class TQuickPopupMenu : public TPopupMenu {
   void RunPendingCommands();
   // The open windows, top first (the same order as the model's).
   const std::vector<TQuickMenuWindow*>& Windows() const { return FWindows; }
+  // F1: the help context of the selected item of the deepest window (or of the item that
+  // window opened from), of its nearest parent with one, else of the menu.
+  int32_t CurrentHelpContext() const;
+  // Where a dragged item was dropped (screen), for its OnClick.
+  TPoint DropPoint() const { return FModel.DragPoint(); }
   // The items shown: the menu's own, or those of the menu it stands in for.
   TMenuItem* Root() const { return FSource ? FSource->Items() : Items(); }
   TPopupMenu* Source() const { return FSource; }

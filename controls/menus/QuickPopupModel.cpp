@@ -11,7 +11,8 @@ namespace {
 int32_t RoundI(double V) { return static_cast<int32_t>(std::nearbyint(V)); }
 constexpr uint16_t kVkReturn = 0x0D, kVkEscape = 0x1B, kVkF3 = 0x72, kVkPrior = 0x21,
                    kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26,
-                   kVkRight = 0x27, kVkDown = 0x28, kVkMenu = 0x12, kVkNumpad0 = 0x60;
+                   kVkRight = 0x27, kVkDown = 0x28, kVkMenu = 0x12, kVkNumpad0 = 0x60,
+                   kVkF1 = 0x70;
 }  // namespace
 
 // --- items
@@ -554,6 +555,7 @@ void TQuickMenuModel::CloseWindow(size_t Index) {
   }
   if (!FWin.empty()) FWin.back().OpenChild = -1;
   if (FHot >= static_cast<int32_t>(FWin.size())) FHot = Deepest();
+  if (FDragWin >= FWin.size()) FDragArmed = FDragging = false;
   if (FWin.empty() && FRunning) {
     if (OnSelectItem) OnSelectItem(nullptr);
     StopTimer();
@@ -584,7 +586,8 @@ TMenuOutcome TQuickMenuModel::ActivateItem(size_t Win, int32_t Item, uint32_t Fl
         o.StayedOpen = true;
         return o;
       }
-      o.Blink = FancyAnimations > 0;
+      // An item dragged out of the menu has left it: nothing fades in its place.
+      o.Blink = FancyAnimations > 0 && !(Flags & afDragOut);
     } else if (noClose) {
       // A double-click on a no-close item closes the menu without a second click.
     }
@@ -624,12 +627,33 @@ TMenuOutcome TQuickMenuModel::CheckTimer() {
 }
 
 TMenuOutcome TQuickMenuModel::MouseMove(TPoint P, bool LeftDown) {
-  (void)LeftDown;
   TMenuOutcome o;
   if (!FRunning) return o;
   if (FIgnoreNextUp) {
     int64_t dx = P.X - FOpenPoint.X, dy = P.Y - FOpenPoint.Y;
     if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > 16) FIgnoreNextUp = false;
+  }
+  if (FDragging) {
+    // The item travels with the pointer; nothing under it is selected meanwhile.
+    FDragPoint = P;
+    return o;
+  }
+  if (FDragArmed) {
+    if (!LeftDown) {
+      FDragArmed = false;
+    } else {
+      int64_t dx = P.X - FDragStart.X, dy = P.Y - FDragStart.Y;
+      if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > 8) {
+        FDragArmed = false;
+        FDragging = true;
+        StopTimer();
+        TRect r = ItemScreenRect(FDragWin, FDragItem);
+        FDragOffset = {FDragStart.X - r.Left, FDragStart.Y - r.Top};
+        FDragPoint = P;
+        o.DragStarted = true;
+        return o;
+      }
+    }
   }
   if (P == FLastMove) return o;
   FLastMove = P;
@@ -663,6 +687,13 @@ TMenuOutcome TQuickMenuModel::Press(TMenuButton B, TPoint P) {
   int32_t item;
   if (HitTest(P, win, item)) {
     if (B == TMenuButton::Left || B == TMenuButton::Right) FButtonState = static_cast<uint8_t>(B);
+    FDragArmed = B == TMenuButton::Left && item >= 0 && FWin[win].L.Items[static_cast<size_t>(item)].Selectable &&
+                 (FWin[win].L.Items[static_cast<size_t>(item)].Flags & qmfDraggable);
+    if (FDragArmed) {
+      FDragWin = win;
+      FDragItem = item;
+      FDragStart = P;
+    }
     return o;
   }
   Close();
@@ -680,6 +711,19 @@ TMenuOutcome TQuickMenuModel::Release(TMenuButton B, TPoint P, bool Double) {
   if (B != TMenuButton::Left && B != TMenuButton::Right) return o;
   size_t win;
   int32_t item;
+  FDragArmed = false;
+  if (FDragging && B == TMenuButton::Left) {
+    FDragging = false;
+    FDragPoint = P;
+    o.DragEnded = true;
+    // Dropped outside: the item is chosen there; inside it goes back to its place.
+    if (!HitTest(P, win, item)) {
+      TMenuOutcome a = ActivateItem(FDragWin, FDragItem, afDragOut);
+      a.DragEnded = true;
+      return a;
+    }
+    return o;
+  }
   if (HitTest(P, win, item)) {
     if (item >= 0 && !(FWin[win].L.Items[static_cast<size_t>(item)].Flags & qmfNoClick) &&
         !(B == TMenuButton::Right && LeftButtonOnly))
@@ -720,6 +764,15 @@ TMenuOutcome TQuickMenuModel::Wheel(int32_t Delta, TPoint P) {
 TMenuOutcome TQuickMenuModel::Key(uint16_t VKey, char16_t Char) {
   TMenuOutcome o;
   if (!FRunning) return o;
+  if (FDragging && VKey == kVkEscape) {
+    FDragging = false;
+    o.DragEnded = true;
+    return o;
+  }
+  if (VKey == kVkF1) {
+    if (OnHelp) OnHelp();
+    return o;
+  }
   size_t wi = FWin.size() - 1;
   TMenuWindowModel& w = FWin[wi];
   int32_t sel = w.Selected;

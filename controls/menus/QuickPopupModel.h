@@ -58,7 +58,8 @@ constexpr TQuickPopupOptions poHideGutter = 1u << 0, poHideSubArrows = 1u << 1,
 constexpr TQuickPopupOptions poDefaultOptions = poMultiAlphaBlend | poScrollOnMouseWheel;
 
 // ActivateItem flags.
-constexpr uint32_t afLeftUp = 0x08, afRightUp = 0x10, afDoubleClick = 0x40, afKey = 0x100;
+constexpr uint32_t afLeftUp = 0x08, afRightUp = 0x10, afDoubleClick = 0x40, afKey = 0x100,
+                   afDragOut = 0x200;  // dropped outside the menu after a drag: no fade
 
 // --- look
 
@@ -207,6 +208,8 @@ struct TMenuOutcome {
   const TMenuItem* Activated = nullptr;  // posted as a command
   bool StayedOpen = false;               // a no-close item ran
   bool Blink = false;                    // the chosen item blinks / fades
+  bool DragStarted = false;              // a draggable item left its place (take its picture)
+  bool DragEnded = false;                // dropped or cancelled
 };
 
 // Should a press that closed the menu reach the window under the pointer?
@@ -230,6 +233,7 @@ class TQuickMenuModel {
   TQuickMenuProp Shared;
   // A right-button release chooses nothing (the menu's TrackButton is the left button).
   bool LeftButtonOnly = false;
+  std::function<void()> OnHelp;  // F1
   // TQuickPopupMenu holds OnCommand, OnOpenWindow, OnCloseWindow, OnWindowClosed and
   // OnSelectItem; OnWindowOpened is free for the window layer.
   std::function<void(const TMenuItem*)> OnCommand;    // a chosen item's click
@@ -253,6 +257,15 @@ class TQuickMenuModel {
   uint8_t ButtonState() const { return FButtonState; }
   const TMenuItem* PendingTimerItem() const { return FTimerItem; }
   float OpacityFactor() const { return FG; }
+  // Dragging a qmfDraggable item: a left press on it records the start; a move of more than
+  // 8 pixels with the left button held starts the drag; the release outside every window
+  // drops it (the item is chosen with afDragOut and the menu closes), inside it puts it back;
+  // Escape puts it back too.
+  bool Dragging() const { return FDragging; }
+  const TMenuItem* DragItem() const { return FDragging ? FWin[FDragWin].Item(FDragItem) : nullptr; }
+  size_t DragWindow() const { return FDragWin; }
+  TPoint DragOffset() const { return FDragOffset; }  // grab point inside the item
+  TPoint DragPoint() const { return FDragPoint; }    // where the pointer is (or was dropped)
 
   TMenuOutcome Key(uint16_t VKey, char16_t Char = 0);
   TMenuOutcome MouseMove(TPoint P, bool LeftDown = false);
@@ -289,6 +302,10 @@ class TQuickMenuModel {
   size_t FTimerWin = 0;
   int64_t FTimerDue = -1;
   float FG = 1;
+  bool FDragArmed = false, FDragging = false;
+  size_t FDragWin = 0;
+  int32_t FDragItem = -1;
+  TPoint FDragStart, FDragOffset, FDragPoint;
 };
 
 // The open toolkit menu (one at a time), or nullptr; the host's navigation keys go there.

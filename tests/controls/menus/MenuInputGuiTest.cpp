@@ -43,7 +43,8 @@ TPoint Centre(const TRect& R) { return {(R.Left + R.Right) / 2, (R.Top + R.Botto
 // window is on the screen (a thread timer armed at its opening fires inside the loop), the
 // item rectangles of every open window are copied for the injector and Shown is set.
 struct TWatch : TObject {
-  TSignal Shown, Closed, Clicked;
+  TSignal Shown, Closed, Clicked, Picked, SubClosed;
+  std::u16string SignalOn;  // Picked is set when this item is selected (set before the input starts)
   std::vector<std::vector<TRect>> Rects;  // per open window, per item (screen)
   std::vector<std::u16string> Clicks;
   std::vector<std::string> Log;
@@ -62,12 +63,16 @@ struct TWatch : TObject {
   }
   void Close(TObject*, TQuickMenuWindow* W) {
     Log.push_back("close " + std::to_string(W->Level()));
-    if (W->Level() == 1) SubClosedAt = NowMs();
+    if (W->Level() == 1) {
+      SubClosedAt = NowMs();
+      SubClosed.Set();
+    }
   }
   void Select(TObject*, TMenuItem* I) {
     if (!I) return;
     Log.push_back("select " + Utf16ToUtf8(I->Caption()));
     Selections.emplace_back(I->Caption(), NowMs());
+    if (I->Caption() == SignalOn) Picked.Set();
   }
   void CloseMenu(TObject*) { Closed.Set(); }
   void Click(TObject* S) {
@@ -89,10 +94,10 @@ struct TWatch : TObject {
     return i;
   }
   static void CALLBACK AfterShow(HWND, UINT, UINT_PTR Id, DWORD) {
-    KillTimer(nullptr, Id);
     TWatch* w = Current;
     TQuickMenuModel* m = ActiveQuickMenu();
-    if (!w || !m) return;
+    if (!w || !m || m->Windows().empty()) return;  // not open yet: the timer comes again
+    KillTimer(nullptr, Id);
     w->Rects.clear();
     w->Colours.clear();
     for (size_t k = 0; k < m->Windows().size(); ++k) {
@@ -113,8 +118,14 @@ struct TTarget {
   HWND H = nullptr;
   static TQuickPopupMenu* MenuOnRightPress;
   static int LeftPresses;
+  static bool Hooked;
   static LRESULT CALLBACK Proc(HWND W, UINT Msg, WPARAM Wp, LPARAM Lp) {
     if (Msg == WM_LBUTTONDOWN) ++LeftPresses;
+    if (Msg == WM_APP + 7) {
+      Hooked = QuickMenuHooksInstalled();
+      SendMessageW(W, WM_ACTIVATEAPP, FALSE, 0);
+      return 0;
+    }
     if (Msg == WM_RBUTTONDOWN && MenuOnRightPress) {
       POINT p;
       GetCursorPos(&p);
@@ -143,6 +154,7 @@ struct TTarget {
 };
 TQuickPopupMenu* TTarget::MenuOnRightPress = nullptr;
 int TTarget::LeftPresses = 0;
+bool TTarget::Hooked = false;
 
 // Ends a menu that a failed step left open, so that the test fails instead of hanging.
 void Rescue(TInjector&) {
@@ -195,7 +207,7 @@ TEST(MenuInput, ButtonDropDownsOpenToolkitMenusWithTheButtonsColours) {
     TPoint right = btn->ClientToScreen(TPoint{btn->Width(), 0});
     // A plain menu's stand-in is not ours to watch: the shown signal comes from a timer.
     TWatch::Current = &w;
-    if (!quick) SetTimer(nullptr, 0, 30, &TWatch::AfterShow);
+    UINT_PTR poll = quick ? 0 : SetTimer(nullptr, 0, 30, &TWatch::AfterShow);
     bool shown = false;
     TInjector inj([&](TInjector& I) {
       TInjector::Click(b.X, b.Y, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
@@ -212,6 +224,7 @@ TEST(MenuInput, ButtonDropDownsOpenToolkitMenusWithTheButtonsColours) {
       Pump();
     }
     inj.Join();
+    if (poll) KillTimer(nullptr, poll);
     ASSERT_TRUE(shown) << "the drop-down opened no window";
     EXPECT_EQ(w.Clicks, std::vector<std::u16string>{u"Second"});
     EXPECT_GE(w.Rects[0][0].Left, right.X - 4) << "the menu opens beside the button";
@@ -241,6 +254,194 @@ TEST(MenuInput, ButtonDropDownsOpenToolkitMenusWithTheButtonsColours) {
     Free(form);
     Pump();
   }
+}
+
+
+// ---------------------------------------------------------------- the loop with real input
+
+// Runs a menu opened by a real right press on a plain window at (Px, Py) while Script drives
+// the input; returns once the script has ended and the menu is closed.
+void RunOnTarget(TQuickPopupMenu& M, int Px, int Py, const std::function<void(TInjector&)>& Script) {
+  TTarget::MenuOnRightPress = &M;
+  std::atomic<bool> ended{false};
+  TInjector inj([&](TInjector& I) {
+    TInjector::MoveTo(Px, Py);
+    TInjector::Button(MOUSEEVENTF_RIGHTDOWN);
+    Script(I);
+    ended = true;
+  });
+  const int64_t until = NowMs() + 20000;
+  while (!(ended && !M.Model().Running()) && NowMs() < until) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    Pump();
+  }
+  inj.Join();
+  TTarget::MenuOnRightPress = nullptr;
+  Pump();
+}
+
+// Opening with the right button held: its release within 16 pixels of the opening point
+// chooses nothing, further away it chooses the item under it.
+TEST(MenuInput, RightReleaseNearTheOpeningPointDoesNotChoose) {
+  struct Case {
+    int Dy;
+    bool Chosen;
+  } cases[] = {{10, false}, {24, true}};
+  for (const Case& k : cases) {
+    TTarget t(300, 300, 200, 200);
+    TQuickPopupMenu m(nullptr);
+    TWatch w;
+    w.Watch(m);
+    w.Add(&m, m.Items(), u"One");
+    w.Add(&m, m.Items(), u"Two");
+    w.Add(&m, m.Items(), u"Three");
+    bool shown = false;
+    RunOnTarget(m, 320, 320, [&](TInjector& I) {
+      shown = TInjector::Wait(w.Shown.H);
+      if (!shown) return Rescue(I);
+      // Still holding the right button, onto an item, then release.
+      TInjector::MoveTo(326, 320 + k.Dy);
+      TInjector::Button(MOUSEEVENTF_RIGHTUP);
+      if (!k.Chosen) {
+        // Give the loop the release, then close the menu by key: no click may have run.
+        TInjector::MoveTo(330, 320 + k.Dy + 1);
+        TInjector::Key(VK_ESCAPE);
+      }
+      if (!TInjector::Wait(w.Closed.H)) Rescue(I);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(w.Clicks.size(), k.Chosen ? 1u : 0u) << "dy " << k.Dy;
+    EXPECT_FALSE(m.Model().Running());
+  }
+}
+
+// A no-close item clicked runs its click and the menu stays; double-clicked the menu closes.
+TEST(MenuInput, NoCloseItemStaysOnAClickAndClosesOnADoubleClick) {
+  TTarget t(300, 300, 200, 200);
+  TQuickPopupMenu m(nullptr);
+  TWatch w;
+  w.Watch(m);
+  w.Add(&m, m.Items(), u"Plain");
+  w.Add(&m, m.Items(), u"Stay", qmfNoClose);
+  w.SignalOn = u"Plain";
+  bool shown = false, stayed = false, closed = false;
+  RunOnTarget(m, 320, 320, [&](TInjector& I) {
+    TInjector::Button(MOUSEEVENTF_RIGHTUP);  // near the opening point: ignored
+    shown = TInjector::Wait(w.Shown.H);
+    if (!shown) return Rescue(I);
+    TPoint c = Centre(w.Rects[0][1]);
+    TInjector::Click(c.X - 12, c.Y);
+    // Still open: moving onto the other item selects it.
+    stayed = TInjector::Wait(w.Clicked.H);
+    TPoint p = Centre(w.Rects[0][0]);
+    TInjector::MoveTo(p.X, p.Y);
+    stayed = stayed && TInjector::Wait(w.Picked.H);
+    // A double-click well away from the single click, so that the two do not pair up.
+    TInjector::Click(c.X + 12, c.Y);
+    TInjector::Click(c.X + 12, c.Y);
+    closed = TInjector::Wait(w.Closed.H);
+    if (!closed) Rescue(I);
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(stayed) << "the menu stayed open after the click";
+  EXPECT_TRUE(closed) << "the double-click closed it";
+  // The click, the first click of the double-click; the double-click itself runs nothing.
+  EXPECT_EQ(w.Clicks, (std::vector<std::u16string>{u"Stay", u"Stay"}));
+}
+
+
+// Hovering a submenu item opens its submenu after 300 ms; moving on to a plain item closes it
+// after 450 ms. Measured on the clock the menu uses, from the selection to the window event.
+TEST(MenuInput, SubmenuOpensAfterHoverAndClosesAfterLeaving) {
+  TTarget t(300, 300, 200, 200);
+  TQuickPopupMenu m(nullptr);
+  TWatch w;
+  w.Watch(m);
+  TMenuItem* sub = w.Add(&m, m.Items(), u"Sub");
+  w.Add(&m, sub, u"Inner one");
+  w.Add(&m, sub, u"Inner two");
+  w.Add(&m, m.Items(), u"Plain");
+  w.SignalOn = u"Plain";
+  bool shown = false, opened = false, closed = false;
+  RunOnTarget(m, 320, 320, [&](TInjector& I) {
+    TInjector::Button(MOUSEEVENTF_RIGHTUP);
+    shown = TInjector::Wait(w.Shown.H);
+    if (!shown) return Rescue(I);
+    const TPoint s = Centre(w.Rects[0][0]), p = Centre(w.Rects[0][1]);
+    TInjector::MoveTo(s.X, s.Y);
+    opened = TInjector::Wait(w.Shown.H) && w.Rects.size() == 2;
+    TInjector::MoveTo(p.X, p.Y);
+    closed = TInjector::Wait(w.SubClosed.H);
+    TInjector::Key(VK_ESCAPE);
+  });
+  ASSERT_TRUE(shown);
+  ASSERT_TRUE(opened) << "no submenu on hover";
+  ASSERT_TRUE(closed) << "the submenu stayed";
+  auto at = [&](const std::u16string& C) {
+    for (auto& e : w.Selections)
+      if (e.first == C) return e.second;
+    return int64_t{-1};
+  };
+  ASSERT_GE(at(u"Sub"), 0);
+  ASSERT_GE(at(u"Plain"), 0);
+  EXPECT_GE(w.SubOpenedAt - at(u"Sub"), 300);
+  EXPECT_GE(w.SubClosedAt - at(u"Plain"), 450);
+  EXPECT_EQ(w.Log.front(), "open 0");
+  EXPECT_TRUE(w.Clicks.empty());
+}
+
+// A click outside closes the menu and reaches the control there, unless poEatClicks.
+TEST(MenuInput, OutsideClickClosesAndReachesTheControlOrIsEaten) {
+  for (bool eat : {false, true}) {
+    TTarget opener(300, 300, 150, 150), other(600, 300, 120, 100);
+    TQuickPopupMenu m(nullptr);
+    TWatch w;
+    w.Watch(m);
+    w.Add(&m, m.Items(), u"One");
+    if (eat) m.SetOptions(m.Options() | poEatClicks);
+    TTarget::LeftPresses = 0;
+    bool shown = false, closed = false;
+    RunOnTarget(m, 320, 320, [&](TInjector& I) {
+      TInjector::Button(MOUSEEVENTF_RIGHTUP);
+      shown = TInjector::Wait(w.Shown.H);
+      if (!shown) return Rescue(I);
+      TInjector::Click(650, 340);
+      closed = TInjector::Wait(w.Closed.H);
+      if (!closed) Rescue(I);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(closed);
+    Pump();
+    EXPECT_EQ(TTarget::LeftPresses, eat ? 0 : 1) << "eat " << eat;
+    EXPECT_TRUE(w.Clicks.empty());
+  }
+}
+
+// The application losing activation closes the menu through the loop's thread hook; the hooks
+// are in place only while the loop runs.
+TEST(MenuInput, DeactivationClosesTheMenuThroughTheThreadHook) {
+  TTarget t(300, 300, 200, 200);
+  TQuickPopupMenu m(nullptr);
+  TWatch w;
+  w.Watch(m);
+  w.Add(&m, m.Items(), u"One");
+  TTarget::Hooked = false;
+  EXPECT_FALSE(QuickMenuHooksInstalled());
+  bool shown = false, closed = false;
+  RunOnTarget(m, 320, 320, [&](TInjector& I) {
+    TInjector::Button(MOUSEEVENTF_RIGHTUP);
+    shown = TInjector::Wait(w.Shown.H);
+    if (!shown) return Rescue(I);
+    // The deactivation is a message sent on the menu's thread.
+    PostMessageW(t.H, WM_APP + 7, 0, 0);
+    closed = TInjector::Wait(w.Closed.H);
+    if (!closed) Rescue(I);
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(TTarget::Hooked) << "the hooks are in place while the loop runs";
+  EXPECT_TRUE(closed) << "the menu stayed open after the application was deactivated";
+  EXPECT_FALSE(QuickMenuHooksInstalled());
+  EXPECT_TRUE(w.Clicks.empty());
 }
 
 }  // namespace

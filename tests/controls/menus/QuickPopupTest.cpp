@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/menus/QuickPopup.h"
+#include "platform/Strings.h"
 
 namespace rz {
 namespace {
@@ -275,6 +276,144 @@ TEST_F(QuickPopupTest, PlainMenuFreedWhileOpenClosesItsStandIn) {
   EXPECT_FALSE(ranOn);
   EXPECT_TRUE(c.Names.empty());
   EXPECT_EQ(ActiveQuickMenu(), nullptr);
+}
+
+
+// The application side as the menu sees it, recorded.
+struct AppRecorder {
+  bool MenuHints = true;
+  std::vector<std::pair<std::u16string, TComponent*>> Hints;
+  std::vector<int32_t> Help;
+  TQuickMenuAppHooks Saved;
+  AppRecorder() {
+    Saved = QuickMenuAppHooks();
+    TQuickMenuAppHooks& h = QuickMenuAppHooks();
+    h.ShowMenuHints = [this] { return MenuHints; };
+    h.ItemHint = [this](const std::u16string& H, TComponent* C) { Hints.emplace_back(H, C); };
+    h.Help = [this](int32_t C) { Help.push_back(C); };
+    h.LoopStarts = h.LoopEnds = nullptr;
+  }
+  ~AppRecorder() { QuickMenuAppHooks() = Saved; }
+};
+
+TEST_F(QuickPopupTest, ItemsGetTheirCaptionsAsHintsWhenTheApplicationShowsMenuHints) {
+  for (bool show : {true, false}) {
+    AppRecorder app;
+    app.MenuHints = show;
+    TQuickPopupMenu m(nullptr);
+    Clicks c;
+    TMenuItem* open = AddItem(m, u"&Open file", c);
+    TMenuItem* sub = AddSub(open, &m, u"&Recent");
+    TMenuItem* kept = AddItem(m, u"Save", c);
+    kept->SetHint(u"Writes it|Writes the page to disk");
+    TMenuItem* off = AddItem(m, u"Print", c);
+    off->SetEnabled(false);
+    TMenuItem* label = AddItem(m, u"-View", c);
+    TMenuItem* line = AddItem(m, u"-", c);
+    TMenuItem* one = AddItem(m, u"X", c);
+    TMenuItem* hidden = AddItem(m, u"Hidden", c);
+    hidden->SetVisible(false);
+    TComponent owner(nullptr);
+    m.SetPopupComponent(&owner);
+    gScript = [&](TQuickPopupMenu& M) {
+      M.Model().Key(0x28);  // Open file
+      M.Model().Key(0x28);  // Save
+      M.Model().Close();
+    };
+    m.Popup(20, 20);
+    EXPECT_EQ(open->Hint(), show ? u"Open file" : u"");
+    EXPECT_EQ(sub->Hint(), show ? u"Recent" : u"") << "the whole tree";
+    EXPECT_EQ(kept->Hint(), u"Writes it|Writes the page to disk");
+    for (TMenuItem* i : {off, label, line, one, hidden}) EXPECT_EQ(i->Hint(), u"") << Utf16ToUtf8(i->Caption());
+    ASSERT_EQ(app.Hints.size(), 2u);
+    EXPECT_EQ(app.Hints[0].first, show ? u"Open file" : u"");
+    EXPECT_EQ(app.Hints[1].first, u"Writes the page to disk") << "the long part";
+    EXPECT_EQ(app.Hints[1].second, &owner) << "the popup component is the hint's control";
+  }
+}
+
+TEST_F(QuickPopupTest, F1ShowsTheNearestHelpContext) {
+  AppRecorder app;
+  TQuickPopupMenu m(nullptr);
+  Clicks c;
+  m.SetHelpContext(70);
+  TMenuItem* own = AddItem(m, u"Own", c);
+  own->SetHelpContext(30);
+  TMenuItem* parent = AddItem(m, u"Parent", c);
+  parent->SetHelpContext(50);
+  AddSub(parent, &m, u"Child");
+  AddItem(m, u"Plain", c);
+  gScript = [&](TQuickPopupMenu& M) {
+    M.Model().Key(0x70);  // nothing selected: the menu's
+    M.Model().Key(0x28);  // Own
+    M.Model().Key(0x70);
+    M.Model().Key(0x28);  // Parent
+    M.Model().Key(0x27);  // its submenu, Child selected
+    M.Model().Key(0x70);
+    M.Model().Key(0x1B);
+    M.Model().Key(0x28);  // Plain
+    M.Model().Key(0x70);
+    EXPECT_TRUE(M.Model().Running()) << "help leaves the menu open";
+    M.Model().Close();
+  };
+  m.Popup(20, 20);
+  EXPECT_EQ(app.Help, (std::vector<int32_t>{70, 30, 50, 70}));
+}
+
+// A draggable item: more than 8 pixels with the left button held starts the drag; dropped
+// outside it is chosen (without the fade) where it fell, dropped inside or cancelled it is not.
+TEST_F(QuickPopupTest, DraggingAnItemOutChoosesItWhereItFalls) {
+  struct Case {
+    const char* Name;
+    int Dx, Dy;        // the move with the button held
+    bool DropOutside;  // release outside every window (else over the menu)
+    bool Escape;
+    bool Dragging, Chosen;
+  } cases[] = {
+      {"eight pixels are a click", 8, 0, false, false, false, true},
+      {"nine start the drag, back inside", 0, 9, false, false, true, false},
+      {"dropped outside", 9, 0, true, false, true, true},
+      {"escape puts it back", 9, 9, true, true, true, false},
+  };
+  for (const Case& k : cases) {
+    AppRecorder app;
+    TQuickPopupMenu m(nullptr);
+    Clicks c;
+    auto* drag = static_cast<TQuickMenuItem*>(AddItem(m, u"Drag me", c));
+    drag->SetFlags(qmfDraggable);
+    AddItem(m, u"Other", c);
+    TMenuOutcome started, dropped;
+    TPoint dropAt{};
+    gScript = [&](TQuickPopupMenu& M) {
+      TQuickMenuModel& md = M.Model();
+      TRect r = md.ItemScreenRect(0, 0);
+      TPoint p{r.Left + 10, r.Top + 5};
+      md.MouseMove(p);
+      md.Press(TMenuButton::Left, p);
+      TPoint q{p.X + k.Dx, p.Y + k.Dy};
+      started = md.MouseMove(q, true);
+      EXPECT_EQ(md.Dragging(), k.Dragging) << k.Name;
+      if (k.Dragging) {
+        EXPECT_EQ(md.DragItem(), drag);
+        EXPECT_EQ(md.DragOffset(), (TPoint{10, 5}));
+      }
+      if (k.Escape) {
+        md.Key(0x1B);
+        EXPECT_TRUE(md.Running()) << "Escape ends the drag, not the menu";
+      }
+      dropAt = k.DropOutside ? TPoint{md.Windows()[0].Bounds.Right + 40, q.Y} : q;
+      if (k.DropOutside) md.MouseMove(dropAt, true);
+      dropped = md.Release(TMenuButton::Left, dropAt);
+      md.Close();
+    };
+    m.Popup(30, 30);
+    EXPECT_EQ(started.DragStarted, k.Dragging) << k.Name;
+    EXPECT_EQ(c.Names.size(), k.Chosen ? 1u : 0u) << k.Name;
+    if (k.Dragging && k.Chosen) {
+      EXPECT_TRUE(dropped.Closed && !dropped.Blink) << k.Name;
+      EXPECT_EQ(m.DropPoint(), dropAt);
+    }
+  }
 }
 
 }  // namespace
