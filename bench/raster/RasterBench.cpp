@@ -19,7 +19,7 @@
 #include <agg_scanline_p.h>
 #endif
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -156,9 +156,17 @@ struct TAggPeer {
 };
 #endif
 
-double Seconds(std::chrono::steady_clock::time_point a) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
-}
+// The thread's processor time: on a shared machine the wall clock also counts the time the
+// thread waited for its core, which moved the ratios by more than the differences measured.
+struct TClock {
+  using time_point = double;
+  static double now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  }
+};
+double Seconds(double a) { return TClock::now() - a; }
 
 void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool Translucent) {
   auto shapes = Scene(Curved, 200, Translucent);
@@ -182,7 +190,7 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
 #endif
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = TClock::now();
     for (size_t i = 0; i < shapes.size(); ++i) {
       TPaint p;
       p.Color = shapes[i].Color;
@@ -191,7 +199,7 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
       else rast.Fill(img, clip, figs, p);
     }
     double a = Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
+    auto t1 = TClock::now();
     for (const TShape& s : shapes) {
       TCairoBuilder b{cr};
       Build(s, b);
@@ -209,10 +217,10 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
     cairo_surface_flush(surf);
     double b = Seconds(t1);
 #if RZ_BENCH_AGG
-    auto t2 = std::chrono::steady_clock::now();
+    auto t2 = TClock::now();
     peer.Draw(shapes, Stroke, Width, 0.5 / tol, 0.125 / tol);
     aggs += Seconds(t2);
-    auto t3 = std::chrono::steady_clock::now();
+    auto t3 = TClock::now();
     peer.Draw(shapes, Stroke, Width, 1, 1);
     aggDefault += Seconds(t3);
 #endif
@@ -248,7 +256,7 @@ void BM_DrawFramesThroughRenderer(benchmark::State& state) {
   cairo_t* cr = cairo_create(surf);
   double ours = 0, theirs = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = TClock::now();
     for (const TShape& s : shapes) {
       rz::TFrameParams p;
       p.Rect = {float(s.X), float(s.Y), float(s.X + s.W), float(s.Y + s.H)};
@@ -259,7 +267,7 @@ void BM_DrawFramesThroughRenderer(benchmark::State& state) {
       rz::DrawFrame(p, dib);
     }
     double a = Seconds(t0);
-    auto t1 = std::chrono::steady_clock::now();
+    auto t1 = TClock::now();
     for (const TShape& s : shapes) {
       TShape in = s;
       in.X += 2, in.Y += 2, in.W -= 4, in.H -= 4, in.R = 3.5;

@@ -771,8 +771,10 @@ struct TRasterizer::TImpl {
             for (int32_t x = a; x < hi[r]; ++x) cov[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
           }
           if (r + 2 < rows && hi[r + 2] > lo[r + 2]) {
-            // Rows are far apart in memory: ask for the pixels two rows ahead at both ends.
-            Sink.Prefetch(RY + top + r + 2, RX + lo[r + 2], RX + hi[r + 2] - 1);
+            // Rows are far apart in memory: ask for the pixels two rows ahead, all of them where
+            // the row is covered in its middle (a fill), else at both ends (a stroke's hollow).
+            const uint8_t* ahead = cov + 2 * size_t(stride);
+            Sink.Prefetch(RY + top + r + 2, RX + lo[r + 2], RX + hi[r + 2] - 1, ahead[(lo[r + 2] + hi[r + 2]) / 2] != 0);
           }
           Sink(RY + top + r, RX + lo[r], RX + hi[r], cov + lo[r]);
         }
@@ -786,7 +788,7 @@ struct TRasterizer::TImpl {
             cf[x] = 0;
             Cov[x] = uint8_t(c * 255.0f + 0.5f);
           }
-          if (r + 2 < rows && hi[r + 2] > lo[r + 2]) Sink.Prefetch(RY + top + r + 2, RX + lo[r + 2], RX + hi[r + 2] - 1);
+          if (r + 2 < rows && hi[r + 2] > lo[r + 2]) Sink.Prefetch(RY + top + r + 2, RX + lo[r + 2], RX + hi[r + 2] - 1, false);
           Sink(RY + top + r, RX + lo[r], RX + hi[r], Cov.data() + lo[r]);
         }
       }
@@ -843,14 +845,22 @@ void SolidRow(uint32_t* d, const uint8_t* Cov, size_t n, uint32_t Color) {
   }
 }
 
+// Asks for the pixels [X1, X2] of row Y: every line of them (Whole), or the two ends.
+void PrefetchRow(const TImage& Img, int32_t Y, int32_t X1, int32_t X2, bool Whole) {
+  const uint8_t* row = Img.Pixels + Y * Img.Stride;
+  const uint8_t* p = row + size_t(X1) * 4;
+  const uint8_t* e = row + size_t(X2) * 4;
+  if (Whole)
+    for (; p < e; p += 64) __builtin_prefetch(p, 1);
+  else
+    __builtin_prefetch(p, 1);
+  __builtin_prefetch(e, 1);
+}
+
 struct TSolidSink {
   const TImage& Img;
   uint32_t Color;  // premultiplied
-  void Prefetch(int32_t Y, int32_t X1, int32_t X2) const {
-    const uint8_t* row = Img.Pixels + Y * Img.Stride;
-    __builtin_prefetch(row + size_t(X1) * 4, 1);
-    __builtin_prefetch(row + size_t(X2) * 4, 1);
-  }
+  void Prefetch(int32_t Y, int32_t X1, int32_t X2, bool Whole) const { PrefetchRow(Img, Y, X1, X2, Whole); }
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
     SolidRow(d, Cov, size_t(X2 - X1), Color);
@@ -862,11 +872,7 @@ struct TLinearSink {
   const TImage& Img;
   const TPaint& Paint;
   double KX, KY, K0;  // t = KX x + KY y + K0 at pixel centres
-  void Prefetch(int32_t Y, int32_t X1, int32_t X2) const {
-    const uint8_t* row = Img.Pixels + Y * Img.Stride;
-    __builtin_prefetch(row + size_t(X1) * 4, 1);
-    __builtin_prefetch(row + size_t(X2) * 4, 1);
-  }
+  void Prefetch(int32_t Y, int32_t X1, int32_t X2, bool Whole) const { PrefetchRow(Img, Y, X1, X2, Whole); }
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
     double t = (KX * (X1 + 0.5) + KY * (Y + 0.5) + K0) * 255.0;
@@ -889,11 +895,7 @@ struct TLinearSink {
 struct TRadialSink {
   const TImage& Img;
   const TPaint& Paint;
-  void Prefetch(int32_t Y, int32_t X1, int32_t X2) const {
-    const uint8_t* row = Img.Pixels + Y * Img.Stride;
-    __builtin_prefetch(row + size_t(X1) * 4, 1);
-    __builtin_prefetch(row + size_t(X2) * 4, 1);
-  }
+  void Prefetch(int32_t Y, int32_t X1, int32_t X2, bool Whole) const { PrefetchRow(Img, Y, X1, X2, Whole); }
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     uint32_t* d = reinterpret_cast<uint32_t*>(Img.Pixels + Y * Img.Stride) + X1;
     double ix = 1.0 / Paint.RX, iy = 1.0 / Paint.RY;
@@ -914,7 +916,7 @@ struct TRadialSink {
 struct TMaskSink {
   uint8_t* Mask;
   ptrdiff_t Stride;
-  void Prefetch(int32_t, int32_t, int32_t) const {}
+  void Prefetch(int32_t, int32_t, int32_t, bool) const {}
   void operator()(int32_t Y, int32_t X1, int32_t X2, const uint8_t* Cov) const {
     std::memcpy(Mask + Y * Stride + X1, Cov, size_t(X2 - X1));
   }
