@@ -106,7 +106,8 @@ TPanelCollapse PanelCollapseLayout(const TPanelCollapseInput& In) {
   const double slide = In.CaptionBottomAfter - t;
   const int32_t b = In.NoMoveChildren ? 0 : RoundEven(In.Amount * slide);
   TPanelCollapse r;
-  r.Height = In.ExpandedHeight - a;
+  // Without a caption there is nothing to keep: the panel folds to no height, never below.
+  r.Height = std::max(0, In.ExpandedHeight - a);
   r.PaddingBottom = r.Height - In.ExpandedHeight - b;
   r.ChildrenDY = In.NoMoveChildren ? 0 : b - RoundEven(In.Previous * slide);
   return r;

@@ -24,6 +24,7 @@
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
 #include "controls/panel/CommonQuickControls2.h"
+#include "controls/panel/VectorPanelCaption.h"
 #include "graphics/QuickFont.h"
 #include "graphics/RendererBinding.h"
 #include "platform/Strings.h"
@@ -266,6 +267,30 @@ TEST(VectorPanelCaptionGui, CaptionStripPixels) {
   f.panel->SetBorderStyle(0);
   pic = f.Picture();
   EXPECT_EQ(pic->GetPixel(5, 10), 0xFFFFFFFFu);
+}
+
+// The grip's dots are painted in the bottom-right corner, two pixels each per step of scale.
+TEST(VectorPanelCaptionGui, SizerGripPixels) {
+  Fixture f(sbFormSizer, 0);
+  const uint32_t dot = PanelSizerColor(0xFFFFFFFFu);
+  for (int32_t ppi : {96, 192}) {
+    TDispMetrics m;
+    m.SetPPI(ppi, ppi);
+    SetMetrics(f.panel, &m);
+    auto pic = f.Picture();
+    const int32_t unit = ppi / 96;
+    for (const TRect& d : PanelSizerDots(160, 120, unit)) {
+      EXPECT_EQ(pic->GetPixel(d.Left, d.Top), dot) << ppi;
+      EXPECT_EQ(pic->GetPixel(d.Right - 1, d.Bottom - 1), dot) << ppi;
+    }
+    EXPECT_EQ(pic->GetPixel(159, 119), 0xFFFFFFFFu) << ppi;  // the margin round the dots
+    EXPECT_EQ(pic->GetPixel(150 - 8 * unit, 110), 0xFFFFFFFFu) << ppi;
+    SetMetrics(f.panel, nullptr);
+  }
+  f.panel->SetScrollOptions(0);
+  auto pic = f.Picture();
+  const TRect first = PanelSizerDots(160, 120, 1)[0];
+  EXPECT_EQ(pic->GetPixel(first.Left, first.Top), 0xFFFFFFFFu);
 }
 
 TEST(VectorPanelCaptionGui, GradientEnds) {

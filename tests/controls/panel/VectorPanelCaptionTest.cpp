@@ -166,6 +166,10 @@ TEST(VectorPanelCaption, CollapseLayout) {
   in.Previous = 0;
   in.Amount = 0;
   EXPECT_EQ(PanelCollapseLayout(in).Height, 100);
+  // A panel without a caption folds to nothing, not to a negative height.
+  in.CaptionBottomBefore = in.CaptionBottomAfter = 0;
+  in.Amount = 1;
+  EXPECT_EQ(PanelCollapseLayout(in).Height, 0);
 }
 
 TEST(VectorPanelCaption, DerivedColours) {
