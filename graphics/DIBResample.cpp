@@ -229,100 +229,28 @@ TTwoTapPlan PlanTwoTaps(const TTaps& tx, int32_t dw) {
 #endif
 
 #ifdef RZ_RESAMPLE_AVX2
-__attribute__((target("avx2"))) inline __m256i Load2x128(const uint16_t* lo, const uint16_t* hi) {
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
-}
-// Bilinear32 eight pixels a step on the rows and four on the taps, where the processor has AVX2;
-// the same arithmetic, so the same pixels.
-__attribute__((target("avx2"))) void Bilinear32Avx2(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx,
-                                                    const TTaps& ty) {
-  int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
-  const TTwoTapPlan plan = PlanTwoTaps(tx, dw);
-  const int32_t cx0 = plan.Col0, cols = plan.Cols;
-  const std::vector<int32_t>& ix = plan.Index;
-  const std::vector<int16_t>& w1x = plan.Right;
-  // One spare pixel (and SIMD slack) so that a single-tap pixel may read its right neighbour.
-  std::vector<uint16_t> v(size_t(cols + 12) * 4, 0);
-  // Per group of four destination pixels: the weights of pixels 0 and 2 (low and high half),
-  // then of 1 and 3, each as four left-tap lanes and four right-tap lanes.
-  struct alignas(32) TW4 {
-    int16_t a[16], b[16];
-  };
-  std::vector<TW4> w4(static_cast<size_t>(dw / 4 + 1));
-  for (int32_t g = 0; g + 4 <= dw; g += 4) {
-    TW4& w = w4[size_t(g / 4)];
-    const int order[4] = {0, 2, 1, 3};  // a: pixels 0, 2; b: pixels 1, 3
-    for (int h = 0; h < 4; ++h) {
-      int16_t* o = (h < 2 ? w.a : w.b) + (h % 2) * 8;
-      int16_t w1 = w1x[size_t(g + order[h])];
-      for (int k = 0; k < 4; ++k) o[k] = int16_t(128 - w1), o[k + 4] = w1;
-    }
-  }
-  const __m256i round = _mm256_set1_epi16(64);
-  const __m128i zero = _mm_setzero_si128(), round1 = _mm_set1_epi16(64);
-  for (int32_t y = 0; y < dh; ++y) {
-    int32_t s0 = ty.Start[size_t(y)];
-    int32_t two = ty.Count[size_t(y)] == 2;
-    int32_t w1 = RightWeight7(ty, y);
-    const uint8_t* r0 = src.PixelAddr(cx0, s0);
-    const uint8_t* r1 = two ? src.PixelAddr(cx0, s0 + 1) : r0;
-    __m256i a0 = _mm256_set1_epi16(int16_t(128 - w1)), a1 = _mm256_set1_epi16(int16_t(w1));
-    int32_t i = 0;
-    for (; i + 4 <= cols; i += 4) {
-      __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 4 * i)));
-      __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 4 * i)));
-      __m256i m = _mm256_add_epi16(_mm256_mullo_epi16(p, a0), _mm256_mullo_epi16(q, a1));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(&v[size_t(i) * 4]), _mm256_srli_epi16(_mm256_add_epi16(m, round), 7));
-    }
-    for (; i < cols; ++i)
-      for (int k = 0; k < 4; ++k) v[size_t(i) * 4 + k] = uint16_t((r0[4 * i + k] * (128 - w1) + r1[4 * i + k] * w1 + 64) >> 7);
-    for (int k = 0; k < 4; ++k) v[size_t(cols) * 4 + k] = v[size_t(cols - 1) * 4 + k];
-    uint8_t* out = dst.PixelAddr(d.Left, d.Top + y);
-    const uint16_t* vd = v.data();
-    int32_t x = 0;
-    for (; x + 4 <= dw; x += 4) {
-      const TW4& w = w4[size_t(x / 4)];
-      __m256i ma = _mm256_mullo_epi16(Load2x128(vd + ix[size_t(x)], vd + ix[size_t(x + 2)]), _mm256_load_si256(reinterpret_cast<const __m256i*>(w.a)));
-      __m256i mb = _mm256_mullo_epi16(Load2x128(vd + ix[size_t(x + 1)], vd + ix[size_t(x + 3)]), _mm256_load_si256(reinterpret_cast<const __m256i*>(w.b)));
-      ma = _mm256_add_epi16(ma, _mm256_srli_si256(ma, 8));
-      mb = _mm256_add_epi16(mb, _mm256_srli_si256(mb, 8));
-      __m256i r = _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(ma, mb), round), 7);
-      r = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm256_castsi256_si128(r));
-    }
-    for (; x < dw; ++x) {
-      int32_t w1x1 = w1x[size_t(x)];
-      __m128i wv = _mm_set_epi16(w1x1, w1x1, w1x1, w1x1, int16_t(128 - w1x1), int16_t(128 - w1x1), int16_t(128 - w1x1),
-                                 int16_t(128 - w1x1));
-      __m128i m = _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vd + ix[size_t(x)])), wv);
-      m = _mm_add_epi16(m, _mm_srli_si128(m, 8));
-      __m128i r = _mm_srli_epi16(_mm_add_epi16(m, round1), 7);
-      uint32_t px = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
-      std::memcpy(out + 4 * x, &px, 4);
-    }
-  }
-}
-#endif
-
-#ifdef RZ_RESAMPLE_AVX2
-// Per four destination pixels (two per 128-bit lane): which bytes of the lane's 16-byte window
-// of the blended row go beside which, and their 7-bit weights, as unsigned-by-signed byte
-// products take them. A weight of 128 does not fit a signed byte: such a pixel takes its one
-// source pixel twice at 64 + 64, which is the same sum.
+// Per four destination pixels (two per 128-bit lane): which bytes of the lane's 16 bytes of the
+// blended row go beside which, and their 7-bit weights, as unsigned-by-signed byte products
+// take them. A weight of 128 does not fit a signed byte: such a pixel takes its one source
+// pixel twice at 64 + 64, which is the same sum.
 struct alignas(32) TQuad {
   uint8_t Mask[32];
   int8_t W[32];
 };
 
-// Builds the quads and each lane's window offset (bytes into the blended row); false where a
-// pair of destination pixels needs more than four source pixels (reductions below one half)
-// or the row has fewer than four.
-bool PlanQuads(const TTwoTapPlan& p, int32_t dw, std::vector<TQuad>& quads, std::vector<int32_t>& offs) {
-  if (p.Cols < 4 || dw < 1) return false;
+// How a lane's 16 bytes are read: one window of four source pixels for both of its destination
+// pixels (enlargements and reductions down to one half), or two source pixels for each.
+enum class TWindows { Pair, Pixel };
+
+// Builds the quads and the windows' offsets (bytes into the blended row; two per quad with
+// Pair, four with Pixel). False where a Pair window would need more than four source pixels
+// (reductions below one half) or the row is too narrow for the windows.
+bool PlanQuads(const TTwoTapPlan& p, int32_t dw, TWindows mode, std::vector<TQuad>& quads, std::vector<int32_t>& offs) {
+  const int32_t span = mode == TWindows::Pair ? 4 : 2;
+  if (p.Cols < span || dw < 1) return false;
   const int32_t nq = (dw + 3) / 4;
   quads.resize(size_t(nq));
-  offs.resize(size_t(nq) * 2);
+  offs.resize(size_t(nq) * (mode == TWindows::Pair ? 2 : 4));
   for (int32_t pr = 0; pr < nq * 2; ++pr) {
     int32_t lo[2], hi[2], wl[2], wh[2];
     for (int h = 0; h < 2; ++h) {
@@ -335,14 +263,24 @@ bool PlanQuads(const TTwoTapPlan& p, int32_t dw, std::vector<TQuad>& quads, std:
       else
         lo[h] = s, hi[h] = s + 1, wl[h] = 128 - w, wh[h] = w;
     }
-    const int32_t ws = std::min(std::min(lo[0], lo[1]), p.Cols - 4);
-    if (std::max(hi[0], hi[1]) - ws > 3) return false;
-    offs[size_t(pr)] = ws * 4;
+    int32_t base[2];  // first source pixel of each destination pixel's bytes in the lane
+    if (mode == TWindows::Pair) {
+      const int32_t ws = std::min(std::min(lo[0], lo[1]), p.Cols - 4);
+      if (std::max(hi[0], hi[1]) - ws > 3) return false;
+      offs[size_t(pr)] = ws * 4;
+      base[0] = base[1] = ws;
+    } else {
+      for (int h = 0; h < 2; ++h) {
+        const int32_t ws = std::min(lo[h], p.Cols - 2);
+        offs[size_t(pr * 2 + h)] = ws * 4;
+        base[h] = ws - 2 * h;  // the second pixel's window is the lane's upper eight bytes
+      }
+    }
     TQuad& q = quads[size_t(pr / 2)];
     for (int h = 0; h < 2; ++h)
       for (int c = 0; c < 4; ++c) {
         const int b = (pr % 2) * 16 + h * 8 + c * 2;
-        q.Mask[b] = uint8_t((lo[h] - ws) * 4 + c), q.Mask[b + 1] = uint8_t((hi[h] - ws) * 4 + c);
+        q.Mask[b] = uint8_t((lo[h] - base[h]) * 4 + c), q.Mask[b + 1] = uint8_t((hi[h] - base[h]) * 4 + c);
         q.W[b] = int8_t(wl[h]), q.W[b + 1] = int8_t(wh[h]);
       }
   }
@@ -350,13 +288,45 @@ bool PlanQuads(const TTwoTapPlan& p, int32_t dw, std::vector<TQuad>& quads, std:
 }
 
 // Four destination pixels of a blended row, as 16-bit channels.
+template <TWindows Mode>
 __attribute__((target("avx2"))) inline __m256i QuadPixels(const uint8_t* v, const int32_t* offs, const TQuad& q) {
   const __m256i round = _mm256_set1_epi16(64);
-  __m256i s = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + offs[0]))),
-                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + offs[1])), 1);
+  __m128i lo, hi;
+  if constexpr (Mode == TWindows::Pair) {
+    lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + offs[0]));
+    hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + offs[1]));
+  } else {
+    lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + offs[0])),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + offs[1])));
+    hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + offs[2])),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + offs[3])));
+  }
+  __m256i s = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
   s = _mm256_shuffle_epi8(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.Mask)));
   __m256i m = _mm256_maddubs_epi16(s, _mm256_load_si256(reinterpret_cast<const __m256i*>(q.W)));
   return _mm256_srli_epi16(_mm256_add_epi16(m, round), 7);
+}
+
+// One destination row from its blended row.
+template <TWindows Mode>
+__attribute__((target("avx2"))) void QuadRow(const uint8_t* v, const std::vector<TQuad>& quads, const int32_t* offs,
+                                             uint8_t* out, int32_t dw) {
+  constexpr size_t per = Mode == TWindows::Pair ? 2 : 4;  // offsets per quad
+  int32_t x = 0;
+  for (; x + 8 <= dw; x += 8) {
+    const size_t q = size_t(x / 4);
+    __m256i a = QuadPixels<Mode>(v, offs + q * per, quads[q]), b = QuadPixels<Mode>(v, offs + (q + 1) * per, quads[q + 1]);
+    // Packing works within lanes: pixels 0 1 4 5 2 3 6 7, put back in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+  }
+  if (x < dw) {
+    const size_t q = size_t(x / 4);
+    __m256i a = QuadPixels<Mode>(v, offs + q * per, quads[q]);
+    __m256i b = q + 1 < quads.size() ? QuadPixels<Mode>(v, offs + (q + 1) * per, quads[q + 1]) : a;
+    uint8_t last[32];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    std::memcpy(out + 4 * x, last, size_t(dw - x) * 4);
+  }
 }
 
 // Thirty-two bytes of two source rows blended vertically with 7-bit weights held as byte pairs.
@@ -376,14 +346,15 @@ __attribute__((target("avx2"))) inline void BlendRows32(const uint8_t* r0, const
 // never exceeds 255) and both passes multiply and add byte pairs in one instruction; the
 // horizontal pass picks its taps with one shuffle per four destination pixels. A row at weight
 // 0 or 128 is the source row itself, and a blend is reused while the rows and weight repeat.
-// Returns false, having drawn nothing, where the plan does not fit (see PlanQuads).
+// Returns false, having drawn nothing, where the columns read are fewer than two.
 __attribute__((target("avx2"))) bool Bilinear32Avx2Bytes(const TDIB& src, TDIB& dst, const TRect& d, const TTaps& tx,
                                                           const TTaps& ty) {
   const int32_t dw = d.Right - d.Left, dh = d.Bottom - d.Top;
   const TTwoTapPlan plan = PlanTwoTaps(tx, dw);
   std::vector<TQuad> quads;
   std::vector<int32_t> offs;
-  if (!PlanQuads(plan, dw, quads, offs)) return false;
+  TWindows mode = TWindows::Pair;
+  if (!PlanQuads(plan, dw, mode, quads, offs) && !PlanQuads(plan, dw, mode = TWindows::Pixel, quads, offs)) return false;
   const int32_t cx0 = plan.Col0, rowBytes = plan.Cols * 4;
   std::vector<uint8_t> blend(static_cast<size_t>(rowBytes));
   int32_t blendRow = -1, blendWeight = -1;
@@ -410,21 +381,10 @@ __attribute__((target("avx2"))) bool Bilinear32Avx2Bytes(const TDIB& src, TDIB& 
       }
     }
     uint8_t* out = dst.PixelAddr(d.Left, d.Top + y);
-    int32_t x = 0;
-    for (; x + 8 <= dw; x += 8) {
-      const size_t q = size_t(x / 4);
-      __m256i a = QuadPixels(v, &offs[q * 2], quads[q]), b = QuadPixels(v, &offs[q * 2 + 2], quads[q + 1]);
-      // Packing works within lanes: pixels 0 1 4 5 2 3 6 7, put back in order.
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
-    }
-    if (x < dw) {
-      const size_t q = size_t(x / 4);
-      __m256i a = QuadPixels(v, &offs[q * 2], quads[q]);
-      __m256i b = q + 1 < quads.size() ? QuadPixels(v, &offs[q * 2 + 2], quads[q + 1]) : a;
-      uint8_t last[32];
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(last), _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
-      std::memcpy(out + 4 * x, last, size_t(dw - x) * 4);
-    }
+    if (mode == TWindows::Pair)
+      QuadRow<TWindows::Pair>(v, quads, offs.data(), out, dw);
+    else
+      QuadRow<TWindows::Pixel>(v, quads, offs.data(), out, dw);
   }
   return true;
 }
@@ -568,8 +528,7 @@ void TDIB::Resample(TDIB& Dest, const TRect& SrcRect, const TRect& DstRect, doub
 #ifdef RZ_SSE2
 #ifdef RZ_RESAMPLE_AVX2
   if (filter == rsBilinear && ch == 4 && dib::UseAvx2()) {
-    if (!Bilinear32Avx2Bytes(*this, Dest, d, tx, ty)) Bilinear32Avx2(*this, Dest, d, tx, ty);
-    return;
+    if (Bilinear32Avx2Bytes(*this, Dest, d, tx, ty)) return;
   }
 #endif
   if (filter == rsBilinear && ch == 4) return Bilinear32(*this, Dest, d, tx, ty);

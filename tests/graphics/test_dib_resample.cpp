@@ -172,7 +172,7 @@ void UiPicture(TDIB& d) {
 // drawn pictures, enlarged and reduced (each axis on its own), shifted, into a part of the
 // target, from a part of the source; rows at weights 0 and 128 and rows that repeat; every
 // width of the last group of eight; reductions below one half and sources narrower than four
-// pixels, which take the wider-window kernel.
+// pixels, which read two source pixels per destination pixel; a one-column source.
 TEST(Resample, Avx2BilinearMatchesSse2Exactly) {
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
@@ -190,6 +190,8 @@ TEST(Resample, Avx2BilinearMatchesSse2Exactly) {
                            {90, 12, 31, 20, 1.0 / 3, 0.4, 1.6, 0},         // a pair needs five source pixels
                            {4, 9, 13, 20, 3.1, 0.3, 2.2, 0.4},             // three columns in the source rectangle
                            {4, 9, 13, 20, 3.1, 0.3, 2.2, 0.4, rsSubPixelEdges},
+                           {2, 9, 5, 20, 2.5, 0.3, 2.2, 0.4, rsSubPixelEdges},
+                           {1300, 8, 512, 3, 512.0 / 1300, 0.2, 0.39, 0.1},  // far reduction
                            {40, 40, 37, 90, 0.9, -0.7, 2.3, 0.6, rsSubPixelEdges},
                            {40, 40, 90, 37, 2.3, 0.6, 0.9, -0.7, rsReplicateBorder}};
   for (int w = 1; w <= 17; ++w) rows.push_back({11, 7, w, 5, 1.37, 0.1, 0.8, 0.3});
