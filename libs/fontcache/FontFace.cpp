@@ -1,6 +1,7 @@
 #include "libs/fontcache/FontFace.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -855,6 +856,150 @@ void FlattenShape(const TGlyphShape& Shape, const raster::TTransform& T, double 
   }
   if (open) f.Close();
   f.Finish();
+}
+
+namespace {
+
+// A line or quadratic curve of a contour, its hull's points and their bounds (font units).
+struct TPiece {
+  int64_t P[3][2];
+  int N;  // 2 for a line, 3 for a curve (start, control, end)
+  int64_t X1, Y1, X2, Y2;
+};
+
+// The extent of a piece along (NX, NY): of a curve, the exact extent of the arc (its ends and
+// the turning point between them), which its chords never leave.
+void Extent(const TPiece& P, int64_t NX, int64_t NY, double& Lo, double& Hi) {
+  const double a = double(P.P[0][0] * NX + P.P[0][1] * NY), c = double(P.P[P.N - 1][0] * NX + P.P[P.N - 1][1] * NY);
+  Lo = std::min(a, c), Hi = std::max(a, c);
+  if (P.N != 3) return;
+  const double b = double(P.P[1][0] * NX + P.P[1][1] * NY), den = a - 2 * b + c;
+  if (den == 0) return;
+  const double t = (a - b) / den;
+  if (!(t > 0 && t < 1)) return;
+  const double u = 1 - t, f = u * u * a + 2 * u * t * b + t * t * c;
+  Lo = std::min(Lo, f), Hi = std::max(Hi, f);
+}
+
+// The pieces lie at least 1/8 unit apart: along x or y, or along the normal of a chord or of a
+// control leg (an end's tangent) of either.
+bool Apart(const TPiece& A, const TPiece& B) {
+  if (A.X2 < B.X1 || B.X2 < A.X1 || A.Y2 < B.Y1 || B.Y2 < A.Y1) return true;  // a whole unit
+  const TPiece* both[2] = {&A, &B};
+  for (const TPiece* h : both)
+    for (int i = 0; i < h->N; ++i) {
+      const int64_t* u = h->P[i];
+      const int64_t* v = h->P[i + 1 < h->N ? i + 1 : 0];
+      const int64_t nx = v[1] - u[1], ny = u[0] - v[0];
+      if (nx == 0 && ny == 0) continue;
+      double alo, ahi, blo, bhi;
+      Extent(A, nx, ny, alo, ahi);
+      Extent(B, nx, ny, blo, bhi);
+      const double gap = std::max(blo - ahi, alo - bhi);
+      if (gap > 0 && gap >= 0.125 * std::sqrt(double(nx) * double(nx) + double(ny) * double(ny))) return true;
+    }
+  return false;
+}
+
+// Consecutive pieces meeting at A's end. Two lines meet only there (or fold onto each other,
+// still without crossing). Otherwise a line through the shared point has A's other hull points
+// on one side and B's on the other: a curve's at least 1/8 unit off it, so that its chords away
+// from that point keep off the line, a line's allowed on it. The lines tried: x and y, and
+// those between each two of the pieces' directions out of the shared point.
+bool Split(const TPiece& A, const TPiece& B) {
+  if (A.N == 2 && B.N == 2) return true;
+  const int64_t* p = A.P[A.N - 1];
+  auto sides = [&](int64_t DX, int64_t DY) {
+    const double len = std::sqrt(double(DX) * double(DX) + double(DY) * double(DY));
+    for (int sign : {-1, 1}) {
+      bool ok = true;
+      // Signed distance times len: cross product of the direction and the point from p.
+      auto off = [&](const int64_t* q) { return double(sign * (DX * (q[1] - p[1]) - DY * (q[0] - p[0]))); };
+      for (int j = 0; ok && j + 1 < A.N; ++j) ok = A.N == 2 ? off(A.P[j]) <= 0 : off(A.P[j]) <= -0.125 * len;
+      for (int j = 1; ok && j < B.N; ++j) ok = B.N == 2 ? off(B.P[j]) >= 0 : off(B.P[j]) >= 0.125 * len;
+      if (ok) return true;
+    }
+    return false;
+  };
+  if (sides(1, 0) || sides(0, 1)) return true;
+  for (int i = 0; i + 1 < A.N; ++i)
+    for (int j = 1; j < B.N; ++j) {
+      const int64_t ax = A.P[i][0] - p[0], ay = A.P[i][1] - p[1], bx = B.P[j][0] - p[0], by = B.P[j][1] - p[1];
+      if ((ax || ay) && (bx || by) && sides(ax + bx, ay + by)) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+bool ContoursCannotCross(const TGlyphShape& Shape) {
+  std::vector<TPiece> pieces;
+  std::vector<size_t> starts;  // first piece of each contour
+  int64_t cx = 0, cy = 0, sx = 0, sy = 0;
+  bool open = false;
+  auto add = [&](std::initializer_list<int64_t> xy) {
+    TPiece t{};
+    t.N = int(xy.size() / 2);
+    auto it = xy.begin();
+    for (int i = 0; i < t.N; ++i) t.P[i][0] = *it++, t.P[i][1] = *it++;
+    t.X1 = t.X2 = t.P[0][0], t.Y1 = t.Y2 = t.P[0][1];
+    for (int i = 1; i < t.N; ++i) {
+      t.X1 = std::min(t.X1, t.P[i][0]), t.X2 = std::max(t.X2, t.P[i][0]);
+      t.Y1 = std::min(t.Y1, t.P[i][1]), t.Y2 = std::max(t.Y2, t.P[i][1]);
+    }
+    pieces.push_back(t);
+  };
+  // The figure closes back to its start (a path's closing edge).
+  auto close = [&] {
+    if (open && (cx != sx || cy != sy)) add({cx, cy, sx, sy});
+  };
+  for (const TGlyphStep& e : Shape.Steps) {
+    if (e.Kind == TGlyphStep::Move) {
+      close();
+      starts.push_back(pieces.size());
+      cx = sx = e.X, cy = sy = e.Y;
+      open = true;
+      continue;
+    }
+    if (!open) return false;
+    if (e.Kind == TGlyphStep::Line) {
+      if (e.X == cx && e.Y == cy) continue;  // no edge
+      add({cx, cy, e.X, e.Y});
+    } else if (e.Kind == TGlyphStep::Quad) {
+      if (e.X == cx && e.Y == cy) return false;  // a loop
+      const int64_t ux = e.CX - cx, uy = e.CY - cy, vx = e.X - cx, vy = e.Y - cy;
+      // A control point on the line must lie between the ends, or the curve doubles back.
+      if (ux * vy - uy * vx == 0 && !(ux * vx + uy * vy > 0 && (e.CX - e.X) * -vx + (e.CY - e.Y) * -vy > 0))
+        return false;
+      add({cx, cy, e.CX, e.CY, e.X, e.Y});
+    } else {
+      return false;
+    }
+    cx = e.X, cy = e.Y;
+  }
+  close();
+  starts.push_back(pieces.size());
+  // Piece i's successor around its contour.
+  std::vector<size_t> next(pieces.size());
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const size_t a = starts[k], b = starts[k + 1];
+    if (b - a < 3) return false;
+    for (size_t i = a; i < b; ++i) {
+      next[i] = i + 1 < b ? i + 1 : a;
+      if (!Split(pieces[i], pieces[next[i]])) return false;
+    }
+  }
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t j = i + 1; j < pieces.size(); ++j)
+      if (next[i] != j && next[j] != i && !Apart(pieces[i], pieces[j])) return false;
+  return true;
+}
+
+bool TFontFace::CannotCross(int Glyph, const TGlyphShape& Shape) const {
+  if (Glyph < 0 || Glyph >= FNumGlyphs) return false;
+  if (FSimple.empty()) FSimple.assign(size_t(FNumGlyphs), 0);
+  if (!FSimple[size_t(Glyph)]) FSimple[size_t(Glyph)] = ContoursCannotCross(Shape) ? 1 : 2;
+  return FSimple[size_t(Glyph)] == 1;
 }
 
 void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {

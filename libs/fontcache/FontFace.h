@@ -55,6 +55,8 @@ class TFontFace {
   // straight into Out's buffer; composite and CFF glyphs go through stb_truetype.
   void Shape(int Glyph, TGlyphShape& Out) const;
   static void PathOf(const TGlyphShape& Shape, TGlyphOutline& Out);
+  // ContoursCannotCross of the glyph's shape (Shape, as Shape gave it), remembered per glyph.
+  bool CannotCross(int Glyph, const TGlyphShape& Shape) const;
   // Shape through stb_truetype alone: the reference the direct reader is checked against.
   void ShapeReference(int Glyph, TGlyphShape& Out) const;
 
@@ -80,12 +82,20 @@ class TFontFace {
   int FNumGlyphs = 0, FUnitsPerEm = 1000, FAscent = 0, FDescent = 0, FLineGap = 0, FCapHeight = 0;
   bool FCff = false;
   mutable std::vector<uint8_t> FGlyphState;  // 0 unknown, 1 good, 2 bad
+  mutable std::vector<uint8_t> FSimple;      // 0 unknown, 1 contours cannot cross, 2 they may
   // Lookups that layout repeats for every character.
   mutable std::vector<int32_t> FLowGlyphs;   // code points below 0x800, -1 unknown
   mutable std::unordered_map<uint32_t, int32_t> FGlyphs;
   mutable std::unordered_map<uint32_t, int16_t> FKerning;
   mutable std::vector<int32_t> FAdvances;    // -1 unknown
 };
+
+// Whether the shape's contours can be flattened at any scale without two edges crossing or
+// touching, other than consecutive edges at their shared point, with room to spare over float
+// rounding: every two lines or quadratic curves of it lie apart (their hulls at least 1/8 unit),
+// and consecutive ones lie on either side of their shared point along x or y. False for what
+// it cannot tell (cubic curves, curves doubling back, contours of fewer than three pieces).
+bool ContoursCannotCross(const TGlyphShape& Shape);
 
 // Flatten(PathOf(Shape).Path, T, Tolerance, Out) without making the path: the same figures,
 // point for point.

@@ -191,7 +191,10 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
                                        : raster::TTransform{1, 1, double(-Out.X), double(-Out.Y)};
     if (plain) FlattenShape(shape, t, kTolerance, lines);
     else raster::Flatten(path, t, kTolerance, lines);
-    rasterizer.FillMask(Out.Coverage.data(), Out.W, Out.H, Out.W, lines);
+    // Contours that cannot cross need no crossing search; below 1e-4 px per unit the 1/8 unit
+    // they keep apart would come near float rounding.
+    const bool simple = plain && std::min(sx, sy) >= 1e-4 && Face.CannotCross(Glyph, shape);
+    rasterizer.FillMask(Out.Coverage.data(), Out.W, Out.H, Out.W, lines, simple);
   }
   auto& c = Out.Coverage;
   const int W = Out.W, H = Out.H;

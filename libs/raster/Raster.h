@@ -221,8 +221,11 @@ class TRasterizer {
                      const TPaint& Paint);
   // 8-bit coverage (0..255) of the filled figures into Mask (Width × Height, rows Stride apart);
   // the mask is overwritten, pixels outside the figures become 0.
+  // Simple is the caller's word that no two edges cross or touch, apart from consecutive edges
+  // at their shared point, with room to spare over float rounding (glyph outlines whose contours
+  // are checked once): the crossing search, which would find nothing, is skipped.
   void FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
-                const std::vector<TPolyline>& Figures);
+                const std::vector<TPolyline>& Figures, bool Simple = false);
   // FillMask through the general banded sweep only: the reference the mask's own path for
   // figures inside it is checked against (same pixels).
   void FillMaskReference(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,

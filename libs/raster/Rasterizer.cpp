@@ -241,6 +241,8 @@ struct TRasterizer::TImpl {
   std::vector<TChain> Chains;
   std::vector<uint32_t> ChainOrder, ChainActive;
 
+  static constexpr uint64_t CrossingBudget(uint64_t Edges) { return 64 * Edges + 65536; }
+
   // Up to this many chains are compared pair by pair, without the sort and the list of active
   // chains (a glyph has some ten to thirty): the same pairs as the sweep, in the same roles.
   static constexpr size_t kPairwiseChains = 64;
@@ -299,7 +301,7 @@ struct TRasterizer::TImpl {
     // Tangles of many short chains (a scribble, a hostile outline) would cost the square of
     // their size: past a budget linear in the edges every row is redone instead, as their
     // overlaps mostly ask anyway.
-    const size_t budget = 64 * E.size() + 65536;
+    const size_t budget = CrossingBudget(E.size());
     for (uint32_t ci : ChainOrder) {
       const TChain& c = Chains[ci];
       size_t k = 0;
@@ -597,7 +599,8 @@ struct TRasterizer::TImpl {
 
   // The mask (already zero) of the figures when they lie inside it and fit one band; false
   // when the general sweep must run (then Edges[0] holds the figures' edges if EdgesReady).
-  bool MaskInside(uint8_t* Mask, ptrdiff_t MaskStride, const std::vector<TPolyline>& Figures, bool& EdgesReady) {
+  bool MaskInside(uint8_t* Mask, ptrdiff_t MaskStride, const std::vector<TPolyline>& Figures, bool& EdgesReady,
+                  bool Simple) {
     EdgesReady = false;
     if (RW > kInsideMaxWidth) return false;
     std::vector<TEdge>& edges = Edges[0];
@@ -619,7 +622,12 @@ struct TRasterizer::TImpl {
     // zero and cells past a row's last edge keep its sum, as the general sweep's run fill does.
     const bool anyOver = SumRows(cells, stride, rows, Mask + y0 * MaskStride, MaskStride, Over.data());
     Cross.assign(size_t(RH), 0);
-    const bool anyCross = MarkCrossings(edges, Cross.data());
+    // Edges that do not cross mark nothing: skip the search when the caller vouches for them,
+    // unless its budget could run out (then it marks every row): it cannot while
+    // chains² / 2 + chains × edges stays within it, chains being at most the edges.
+    const uint64_t ne = edges.size();
+    const bool search = !Simple || 3 * ne * ne > 2 * CrossingBudget(ne);
+    const bool anyCross = search && MarkCrossings(edges, Cross.data());
     if (!anyOver && !anyCross) return true;
     const uint8_t* cross = Cross.data() + y0;
     if (RowMin.size() < size_t(rows)) RowMin.resize(rows), RowMax.resize(rows);
@@ -1048,14 +1056,14 @@ void TRasterizer::Stroke(const TImage& Img, const TBox& Clip, const std::vector<
 }
 
 void TRasterizer::FillMask(uint8_t* Mask, int32_t Width, int32_t Height, ptrdiff_t Stride,
-                           const std::vector<TPolyline>& Figures) {
+                           const std::vector<TPolyline>& Figures, bool Simple) {
   if (!Mask || Width <= 0 || Height <= 0) return;
   if (Stride == Width) std::memset(Mask, 0, size_t(Width) * size_t(Height));
   else for (int32_t y = 0; y < Height; ++y) std::memset(Mask + y * Stride, 0, size_t(Width));
   TImpl& m = *FImpl;
   m.SetRegion(TBox{0, 0, Width, Height});
   bool edgesReady;
-  if (m.MaskInside(Mask, Stride, Figures, edgesReady)) return;
+  if (m.MaskInside(Mask, Stride, Figures, edgesReady, Simple)) return;
   if (!edgesReady) {
     m.Edges[0].clear();
     m.AddFigures(m.Edges[0], Figures);
