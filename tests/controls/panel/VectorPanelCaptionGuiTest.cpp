@@ -195,6 +195,27 @@ TEST(VectorPanelCaptionGui, ChildrenSlideWithTheCollapse) {
   }
 }
 
+// A click while the panel folds turns the run round on the clock; it ends where it started.
+TEST(VectorPanelCaptionGui, TurningRoundMidWayEndsWhereItStarted) {
+  Fixture f(sbCollapsible);
+  auto* child = new TQuickCustomControl(f.form);
+  child->SetBounds(10, 40, 50, 30);
+  child->SetParent(f.panel);
+  Pump();
+  f.Click(155, 5);
+  f.Clock.Tick(150);
+  ASSERT_NEAR(f.panel->CollapseAmount(), 0.9, 1e-9);
+  f.Click(155, 5);
+  EXPECT_FALSE(f.panel->Collapsed());
+  EXPECT_EQ(f.Clock.Count(), 1);  // still animating, now back
+  f.Clock.Tick(100);
+  EXPECT_NEAR(f.panel->CollapseAmount(), 0.09, 1e-9);
+  EXPECT_LT(f.RunClock(), 500);
+  EXPECT_EQ(f.panel->Height(), 120);
+  EXPECT_EQ(child->Top(), 40);
+  EXPECT_EQ(f.panel->ExpandedHeight(), 120);
+}
+
 TEST(VectorPanelCaptionGui, BarsViewportAndPaddingKeepBelowTheCaption) {
   Fixture f(sbCollapsible | sbAutoPadding, 24);
   f.panel->Padding()->SetBounds(2, 0, 3, 4);
