@@ -147,18 +147,17 @@ void TCustomVectorPanel::UpdateCaptionRect(bool Force) {
     }
   }
   const TRect r = PanelCaptionRect(in);
+  const TRect old = FCaptionRect;
+  FCaptionRect = r;  // stored first: the padding below realigns, which may come back here
   if (FScrollOptions & sbAutoPadding) {
     // Aligned children keep clear of the caption.
     TPadding* p = Padding();
     const int32_t top = RectIsEmpty(r) ? 0 : r.Bottom;
-    if (p->Top() != top && (!RectIsEmpty(r) || !RectIsEmpty(FCaptionRect)))
+    if (p->Top() != top && (!RectIsEmpty(r) || !RectIsEmpty(old)))
       p->SetBounds(p->Left(), top, p->Right(), p->Bottom());
   }
-  if (!Force && r == FCaptionRect) return;
-  const bool bottomMoved = r.Bottom != FCaptionRect.Bottom || Force;
-  TRect old = FCaptionRect;
-  FCaptionRect = r;
-  if (bottomMoved) {
+  if (!Force && r == old) return;
+  if (r.Bottom != old.Bottom || Force) {
     AdjustScrollers();
     Invalidate();
   } else if (HandleAllocated()) {
