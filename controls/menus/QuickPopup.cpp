@@ -159,6 +159,12 @@ TQuickPopupMenu::~TQuickPopupMenu() {
   if (FSource) FSource->RemoveFreeNotification(this);
 }
 
+bool TQuickPopupMenu::PointOnPopupComponent(TPoint P) const {
+  TComponent* c = PopupComponent();
+  const auto& f = QuickMenuAppHooks().PointOnComponent;
+  return c && f && f(c, P);
+}
+
 int32_t TQuickPopupMenu::CurrentHelpContext() const {
   const auto& wins = FModel.Windows();
   if (!wins.empty()) {
@@ -193,6 +199,10 @@ void TQuickPopupMenu::Popup(int X, int Y) {
   FModel.HAlign = Alignment() == paRight ? 1 : Alignment() == paCenter ? 2 : 0;
   if (gPrepare) gPrepare(*this, X, Y);
   if (!FModel.Open(root, {X, Y}, RightDownAtPopup, LeftDownAtPopup)) return;
+  if (SelectFirst && FModel.Windows()[0].Selected < 0) {
+    int32_t first = FirstSelectable(FModel.Windows()[0].L.Items);
+    if (first >= 0) FModel.Select(0, first);
+  }
   {
     TQuickMenuAppHooks& h = QuickMenuAppHooks();
     if (h.LoopStarts) h.LoopStarts(*this);

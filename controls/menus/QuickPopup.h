@@ -39,6 +39,8 @@ struct TQuickMenuAppHooks {
   // Around the loop: the hooks that close the menu when the application is deactivated or a
   // button is pressed in a non-client area.
   std::function<void(TQuickPopupMenu& Menu)> LoopStarts, LoopEnds;
+  // Whether a screen point lies on a component (a control's screen rectangle).
+  std::function<bool(TComponent* C, TPoint P)> PointOnComponent;
 };
 TQuickMenuAppHooks& QuickMenuAppHooks();
 #ifdef _WIN32
@@ -99,10 +101,17 @@ class TQuickPopupMenu : public TPopupMenu {
   // F1: the help context of the selected item of the deepest window (or of the item that
   // window opened from), of its nearest parent with one, else of the menu.
   int32_t CurrentHelpContext() const;
+  // A press that closed the menu on its popup component is not passed on to it (unless
+  // poClickAnyOutside): a drop-down button clicked again just closes its menu.
+  bool PointOnPopupComponent(TPoint P) const;
+  // Shows this item's children instead of the menu's own items (a menu bar's submenus).
+  void SetRootItem(TMenuItem* Item) { FRootItem = Item; }
+  // The first selectable item is selected when the menu opens (opened by keys).
+  bool SelectFirst = false;
   // Where a dragged item was dropped (screen), for its OnClick.
   TPoint DropPoint() const { return FModel.DragPoint(); }
   // The items shown: the menu's own, or those of the menu it stands in for.
-  TMenuItem* Root() const { return FSource ? FSource->Items() : Items(); }
+  TMenuItem* Root() const { return FRootItem ? FRootItem : FSource ? FSource->Items() : Items(); }
   TPopupMenu* Source() const { return FSource; }
   void Notification(TComponent* AComponent, TOperation Operation) override;
   TOnOpenWindow OnOpenWindow, OnCloseWindow;
@@ -114,6 +123,7 @@ class TQuickPopupMenu : public TPopupMenu {
   std::vector<uint16_t> FPending;
   std::vector<TQuickMenuWindow*> FWindows;
   TPopupMenu* FSource = nullptr;
+  TMenuItem* FRootItem = nullptr;
   friend std::unique_ptr<TQuickPopupMenu> NewQuickStandIn(TPopupMenu& Source);
 
 // While one lives, the stand-in that the class library's entry makes for Menu is handed to

@@ -71,6 +71,12 @@ void InstallQuickMenuAppHooks() {
     app->SetHint(Hint);
   };
   h.Help = [](int32_t Context) { Application()->HelpContext(Context); };
+  h.PointOnComponent = [](TComponent* C, TPoint P) {
+    auto* c = dynamic_cast<TControl*>(C);
+    if (!c || !c->Visible()) return false;
+    const TPoint tl = c->ClientToScreen(TPoint{0, 0});
+    return P.X >= tl.X && P.Y >= tl.Y && P.X < tl.X + c->Width() && P.Y < tl.Y + c->Height();
+  };
   h.LoopStarts = &LoopStarts;
   h.LoopEnds = &LoopEnds;
 }

@@ -659,7 +659,10 @@ TMenuOutcome TQuickMenuModel::MouseMove(TPoint P, bool LeftDown) {
   FLastMove = P;
   size_t win;
   int32_t item;
-  if (!HitTest(P, win, item)) return o;
+  if (!HitTest(P, win, item)) {
+    if (OnOutsideMove) OnOutsideMove(P);
+    return o;
+  }
   if (FHot != static_cast<int32_t>(win)) {
     FHot = static_cast<int32_t>(win);
     RecomputeOpacities();
@@ -696,6 +699,8 @@ TMenuOutcome TQuickMenuModel::Press(TMenuButton B, TPoint P) {
     }
     return o;
   }
+  if (OnOutsidePress) OnOutsidePress(P);
+  if (!FRunning) return o;
   Close();
   o.Closed = o.ClosedByOutsidePress = true;
   return o;
@@ -800,8 +805,12 @@ TMenuOutcome TQuickMenuModel::Key(uint16_t VKey, char16_t Char) {
         return o;
       }
       int32_t n = ColumnNeighbour(w.L, sel, -1);
-      if (n >= 0) go(n);
-      else o.ToMenuBar = true;
+      if (n >= 0) {
+        go(n);
+      } else {
+        o.ToMenuBar = true;
+        if (OnMenuBarKey) OnMenuBarKey(-1);
+      }
       return o;
     }
     case kVkRight: {
@@ -811,8 +820,12 @@ TMenuOutcome TQuickMenuModel::Key(uint16_t VKey, char16_t Char) {
         return o;
       }
       int32_t n = ColumnNeighbour(w.L, sel, 1);
-      if (n >= 0) go(n);
-      else o.ToMenuBar = true;
+      if (n >= 0) {
+        go(n);
+      } else {
+        o.ToMenuBar = true;
+        if (OnMenuBarKey) OnMenuBarKey(1);
+      }
       return o;
     }
     case kVkMenu:

@@ -234,6 +234,10 @@ class TQuickMenuModel {
   // A right-button release chooses nothing (the menu's TrackButton is the left button).
   bool LeftButtonOnly = false;
   std::function<void()> OnHelp;  // F1
+  // A menu bar's part: Left or Right found no column to go to (Dir −1 or +1); the pointer
+  // moved or a button was pressed outside every menu window (the press closes the menu after).
+  std::function<void(int Dir)> OnMenuBarKey;
+  std::function<void(TPoint P)> OnOutsideMove, OnOutsidePress;
   // TQuickPopupMenu holds OnCommand, OnOpenWindow, OnCloseWindow, OnWindowClosed and
   // OnSelectItem; OnWindowOpened is free for the window layer.
   std::function<void(const TMenuItem*)> OnCommand;    // a chosen item's click

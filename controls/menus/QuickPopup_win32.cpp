@@ -174,7 +174,7 @@ void Repost(const MSG& M, TPoint P, TQuickPopupMenu& Menu) {
   POINT sp{P.X, P.Y};
   HWND target = WindowFromPoint(sp);
   if (!target) return;
-  bool onComponent = false;
+  const bool onComponent = Menu.PointOnPopupComponent(P);
   if (!ShouldRepostPress(Menu.Options(), onComponent)) return;
   POINT cp = sp;
   ScreenToClient(target, &cp);
