@@ -146,13 +146,14 @@ bool BuildBilinearTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, doubl
     t.Start[size_t(i)] = lo;
     t.Count[size_t(i)] = hi - lo + 1;
     t.Offset[size_t(i)] = used;
-    int32_t q0 = RoundSmall(f0 / sum * kOne);
-    if (hi == lo) {
-      t.Weight[size_t(used++)] = int16_t(q0 + (kOne - q0));
+    if (hi == lo) {  // a single tap takes all the weight whatever it rounded to
+      t.Weight[size_t(used++)] = int16_t(kOne);
       t.MaxCount = std::max(t.MaxCount, 1);
       continue;
     }
-    int32_t q1 = RoundSmall(f1 / sum * kOne), rest = kOne - q0 - q1;
+    // The sum is mostly exactly 1, and dividing by 1 changes nothing.
+    if (sum != 1.0) f0 /= sum, f1 /= sum;
+    int32_t q0 = RoundSmall(f0 * kOne), q1 = RoundSmall(f1 * kOne), rest = kOne - q0 - q1;
     if (q1 > q0)
       q1 += rest;
     else
