@@ -1,6 +1,7 @@
 // Font benchmarks with their anchors in the same run:
 //   uncached glyph rasterising (outline to coverage, 62 glyphs of Open Sans) against FreeType's
-//   unhinted load and render of the same glyphs; goal: within 0.8x;
+//   unhinted load and render of the same glyphs, in separate runs and alternating within one;
+//   goal: within 0.8x;
 //   a page of cached text drawn into a 32-bit surface against memcpy of the same pixel area;
 //   goal: within 4x.
 // Prints the ratios at the end. Never fails.
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -67,6 +69,59 @@ void BM_RasterFreeType(benchmark::State& st) {
   FT_Done_FreeType(lib);
 }
 
+// Thread processor time: on a shared machine wall time also counts the waits for a core.
+double ThreadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Ours / FreeType's time per glyph size, from BM_GlyphsAgainstFreeType.
+std::map<int, double> GlyphRatios;
+
+// Both rasterisers in each iteration, one after the other, each by its thread processor time:
+// what loads the machine meanwhile weighs on both alike.
+void BM_GlyphsAgainstFreeType(benchmark::State& st) {
+  const int h = int(st.range(0));
+  auto face = TFontFace::FromFile(kFont);
+  FT_Library lib;
+  FT_Face ft;
+  if (!face || FT_Init_FreeType(&lib)) { st.SkipWithError("font missing"); return; }
+  if (FT_New_Face(lib, kFont, 0, &ft)) { FT_Done_FreeType(lib); st.SkipWithError("font missing"); return; }
+  FT_Set_Char_Size(ft, 0, FT_F26Dot6(h * 64), 72, 72);
+  TStrike s;
+  s.Height = float(h);
+  s.Filter = QFF_None;
+  s.Hinting = QFH_None;
+  std::vector<int> glyphs;
+  std::vector<FT_UInt> ftGlyphs;
+  for (const char* c = kChars; *c; ++c) {
+    glyphs.push_back(face->GlyphIndex(uint8_t(*c)));
+    ftGlyphs.push_back(FT_Get_Char_Index(ft, uint8_t(*c)));
+  }
+  TGlyphImage img;
+  double ours = 0, theirs = 0;
+  for (auto _ : st) {
+    double t0 = ThreadSeconds();
+    for (int g : glyphs) {
+      RenderGlyph(*face, s, g, 1.0, 0, img);
+      benchmark::DoNotOptimize(img.Coverage.data());
+    }
+    const double t1 = ThreadSeconds();
+    for (FT_UInt g : ftGlyphs) {
+      FT_Load_Glyph(ft, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+      FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL);
+      benchmark::DoNotOptimize(ft->glyph->bitmap.buffer);
+    }
+    ours += t1 - t0;
+    theirs += ThreadSeconds() - t1;
+  }
+  if (theirs > 0) GlyphRatios[h] = ours / theirs;
+  st.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+  FT_Done_Face(ft);
+  FT_Done_FreeType(lib);
+}
+
 constexpr int kPageW = 640, kPageH = 480;
 
 std::u16string PageText() {
@@ -118,6 +173,7 @@ void BM_CopyPage(benchmark::State& st) {
 
 BENCHMARK(BM_RasterOurs)->Arg(11)->Arg(16)->Arg(32);
 BENCHMARK(BM_RasterFreeType)->Arg(11)->Arg(16)->Arg(32);
+BENCHMARK(BM_GlyphsAgainstFreeType)->Arg(11)->Arg(16)->Arg(32);
 BENCHMARK(BM_DrawCachedPage);
 BENCHMARK(BM_CopyPage);
 
@@ -139,9 +195,16 @@ int main(int argc, char** argv) {
     else std::printf("  %s: not measured in this run\n", What.c_str());
   };
   for (int h : {11, 16, 32}) {
-    char what[64];
-    std::snprintf(what, sizeof what, "uncached glyphs at %2d px vs FreeType", h);
+    char what[96];
+    std::snprintf(what, sizeof what, "uncached glyphs at %2d px vs FreeType, separate runs by wall time", h);
     line(what, "BM_RasterOurs/" + std::to_string(h), "BM_RasterFreeType/" + std::to_string(h), "0.8x");
+  }
+  for (int h : {11, 16, 32}) {
+    auto it = GlyphRatios.find(h);
+    if (it != GlyphRatios.end())
+      std::printf("  uncached glyphs at %2d px vs FreeType, alternating by processor time: %.2fx (goal 0.8x)\n", h, it->second);
+    else
+      std::printf("  uncached glyphs at %2d px vs FreeType, alternating by processor time: not measured in this run\n", h);
   }
   line("cached page of text vs memcpy of the page", "BM_DrawCachedPage", "BM_CopyPage", "4x");
   benchmark::Shutdown();

@@ -154,6 +154,8 @@ struct TFontFace::TState {
     uint8_t Flags;
   };
   mutable std::vector<TRawPoint> Raw;  // a simple glyph's points while it is read
+  mutable int RawPoints = 0, RawContours = 0;
+  mutable const uint8_t* RawEnds = nullptr;  // its contours' last points
 };
 
 TFontFace::TFontFace() : S(std::make_unique<TState>()) {}
@@ -668,10 +670,12 @@ void TFontFace::ShapeReference(int Glyph, TGlyphShape& Out) const {
   Bound(Out);
 }
 
-// A checked simple glyph read as stb reads it (the same steps, implied on-curve points halved
-// in integers), without its allocations; false for glyphs that are not simple.
-bool TFontFace::SimpleShape(int Glyph, TGlyphShape& Out) const {
-  if (FCff) return false;
+// A checked simple glyph's points read into the face's buffer, and their bounds (those of its
+// steps) into Out with Out's steps cleared; 1 when read, 0 for a blank glyph, -1 for glyphs that
+// are not simple.
+int TFontFace::ReadSimple(int Glyph, TGlyphShape& Out) const {
+  Out.Steps.clear();
+  if (FCff) return -1;
   const auto& s = *S;
   const uint8_t* d = FData.data();
   uint64_t g1, g2;
@@ -684,14 +688,14 @@ bool TFontFace::SimpleShape(int Glyph, TGlyphShape& Out) const {
   }
   if (g1 == g2) {  // blank
     Bound(Out);
-    return true;
+    return 0;
   }
   const uint8_t* g = d + s.Glyf.Off + g1;
   const int contours = S16(g);
-  if (contours < 0) return false;
+  if (contours < 0) return -1;
   if (contours == 0) {
     Bound(Out);
-    return true;
+    return 0;
   }
   const uint8_t* ends = g + 10;
   const uint8_t* q = g + 10 + 2 * contours + 2 + U16(g + 10 + 2 * contours);
@@ -741,10 +745,23 @@ bool TFontFace::SimpleShape(int Glyph, TGlyphShape& Out) const {
     bx1 = std::min<int>(bx1, r[i].X), bx2 = std::max<int>(bx2, r[i].X);
     by1 = std::min<int>(by1, r[i].Y), by2 = std::max<int>(by2, r[i].Y);
   }
-  std::vector<TGlyphStep>& v = Out.Steps;
-  // At most one step per point and two more per contour.
-  v.reserve(size_t(n) + 2 * size_t(contours));
-#define RZ_PUT(K, X, Y, CX, CY) v.push_back(TGlyphStep{int16_t(X), int16_t(Y), int16_t(CX), int16_t(CY), 0, 0, K})
+  s.RawPoints = n;
+  s.RawContours = contours;
+  s.RawEnds = ends;
+  Out.Empty = false;
+  Out.X1 = bx1, Out.Y1 = by1, Out.X2 = bx2, Out.Y2 = by2;
+  return 1;
+}
+
+// The steps of the glyph ReadSimple read, as stb makes them (implied on-curve points halved in
+// integers), to Put(Kind, X, Y, CX, CY).
+template <class TPut>
+void TFontFace::EmitSimple(TPut&& Put) const {
+  const auto& s = *S;
+  const TState::TRawPoint* r = s.Raw.data();
+  const int n = s.RawPoints;
+  const uint8_t* ends = s.RawEnds;
+#define RZ_PUT(K, X, Y, CX, CY) Put(K, X, Y, CX, CY)
   int32_t sx = 0, sy = 0, cx = 0, cy = 0, scx = 0, scy = 0;
   bool wasOff = false, startOff = false;
   // Back to the contour's start, through the saved off-curve start point if there was one.
@@ -794,9 +811,49 @@ bool TFontFace::SimpleShape(int Glyph, TGlyphShape& Out) const {
   }
   close();
 #undef RZ_PUT
-  Out.Empty = v.empty();
-  Out.X1 = bx1, Out.Y1 = by1, Out.X2 = bx2, Out.Y2 = by2;
+}
+
+bool TFontFace::SimpleShape(int Glyph, TGlyphShape& Out) const {
+  const int read = ReadSimple(Glyph, Out);
+  if (read < 0) return false;
+  if (read == 0) return true;
+  std::vector<TGlyphStep>& v = Out.Steps;
+  // At most one step per point and two more per contour.
+  v.reserve(size_t(S->RawPoints) + 2 * size_t(S->RawContours));
+  EmitSimple([&](uint8_t K, int32_t X, int32_t Y, int32_t CX, int32_t CY) {
+    v.push_back(TGlyphStep{int16_t(X), int16_t(Y), int16_t(CX), int16_t(CY), 0, 0, K});
+  });
   return true;
+}
+
+bool TFontFace::ReadForFlatten(int Glyph, TGlyphShape& Out) const {
+  Out.Steps.clear();
+  Out.Empty = true;
+  S->RawPoints = 0;
+  if (!Checked(Glyph)) return true;
+  return ReadSimple(Glyph, Out) >= 0;
+}
+
+void TFontFace::FlattenRead(const raster::TTransform& T, double Tolerance, std::vector<raster::TPolyline>& Out) const {
+  raster::TFlattener f(T, Tolerance, Out);
+  if (S->RawPoints > 0) {
+    // FlattenShape's figures: every contour starts with a move and closes before the next.
+    bool open = false;
+    EmitSimple([&](uint8_t K, int32_t X, int32_t Y, int32_t CX, int32_t CY) {
+      const int16_t x = int16_t(X), y = int16_t(Y), cx = int16_t(CX), cy = int16_t(CY);
+      if (K == TGlyphStep::Move) {
+        if (open) f.Close();
+        f.MoveTo(x, y);
+        open = true;
+      } else if (K == TGlyphStep::Line) {
+        f.LineTo(x, y);
+      } else {
+        f.QuadTo(cx, cy, x, y);
+      }
+    });
+    if (open) f.Close();
+  }
+  f.Finish();
 }
 
 void TFontFace::Shape(int Glyph, TGlyphShape& Out) const {
@@ -993,6 +1050,16 @@ bool ContoursCannotCross(const TGlyphShape& Shape) {
     for (size_t j = i + 1; j < pieces.size(); ++j)
       if (next[i] != j && next[j] != i && !Apart(pieces[i], pieces[j])) return false;
   return true;
+}
+
+bool TFontFace::CannotCross(int Glyph) const {
+  if (Glyph < 0 || Glyph >= FNumGlyphs) return false;
+  if (FSimple.empty() || !FSimple[size_t(Glyph)]) {
+    static thread_local TGlyphShape shape;
+    Shape(Glyph, shape);
+    return CannotCross(Glyph, shape);
+  }
+  return FSimple[size_t(Glyph)] == 1;
 }
 
 bool TFontFace::CannotCross(int Glyph, const TGlyphShape& Shape) const {

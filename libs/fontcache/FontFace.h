@@ -57,6 +57,13 @@ class TFontFace {
   static void PathOf(const TGlyphShape& Shape, TGlyphOutline& Out);
   // ContoursCannotCross of the glyph's shape (Shape, as Shape gave it), remembered per glyph.
   bool CannotCross(int Glyph, const TGlyphShape& Shape) const;
+  bool CannotCross(int Glyph) const;  // reads the shape the first time
+  // The glyph path's shortcut for simple TrueType glyphs: ReadForFlatten reads the glyph and
+  // gives Shape's bounds and emptiness in Out (no steps); FlattenRead then gives FlattenShape's
+  // figures of it without making the steps. Nothing else may use the face in between. False
+  // (nothing read) for composite and CFF glyphs: take Shape.
+  bool ReadForFlatten(int Glyph, TGlyphShape& Out) const;
+  void FlattenRead(const raster::TTransform& T, double Tolerance, std::vector<raster::TPolyline>& Out) const;
   // Shape through stb_truetype alone: the reference the direct reader is checked against.
   void ShapeReference(int Glyph, TGlyphShape& Out) const;
 
@@ -74,6 +81,9 @@ class TFontFace {
   bool CheckGlyph(int Glyph, int Depth, int& Points) const;
   bool Checked(int Glyph) const;
   bool SimpleShape(int Glyph, TGlyphShape& Out) const;
+  int ReadSimple(int Glyph, TGlyphShape& Out) const;
+  template <class TPut>
+  void EmitSimple(TPut&& Put) const;
   int KerningUncached(int Glyph1, int Glyph2) const;
 
   struct TState;

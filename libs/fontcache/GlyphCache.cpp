@@ -137,13 +137,18 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   static raster::TRasterizer rasterizer;
   static std::vector<raster::TPolyline> lines;
   std::lock_guard<std::mutex> l(lock);
-  Face.Shape(Glyph, shape);
-  if (shape.Empty) return;
   const double scale = S.Height * SizeScale / Face.UnitsPerEm();
   const double sx = scale * S.Aspect, sy = scale;
   const double ex = EmboldenPixels(S, SizeScale), ey = ex * S.WeightAspect;
   const double phase = double(Phase) / kPhases;
   const bool plain = ex == 0 && ey == 0 && S.Italic == 0 && S.Hinting != QFH_Internal;
+  // Contours that cannot cross need no crossing search; below 1e-4 px per unit the 1/8 unit
+  // they keep apart would come near float rounding.
+  const bool simple = plain && std::min(sx, sy) >= 1e-4 && Face.CannotCross(Glyph);
+  // Plain simple glyphs are flattened as they are read, without their steps.
+  const bool direct = plain && Face.ReadForFlatten(Glyph, shape);
+  if (!direct) Face.Shape(Glyph, shape);
+  if (shape.Empty) return;
   // Plain glyphs go to the rasteriser with a scale; the others get their points moved first.
   raster::TPath path;
   double x1, y1, x2, y2;
@@ -189,11 +194,9 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   {
     const raster::TTransform t = plain ? raster::TTransform{sx, -sy, phase - Out.X, double(-Out.Y)}
                                        : raster::TTransform{1, 1, double(-Out.X), double(-Out.Y)};
-    if (plain) FlattenShape(shape, t, kTolerance, lines);
+    if (direct) Face.FlattenRead(t, kTolerance, lines);
+    else if (plain) FlattenShape(shape, t, kTolerance, lines);
     else raster::Flatten(path, t, kTolerance, lines);
-    // Contours that cannot cross need no crossing search; below 1e-4 px per unit the 1/8 unit
-    // they keep apart would come near float rounding.
-    const bool simple = plain && std::min(sx, sy) >= 1e-4 && Face.CannotCross(Glyph, shape);
     rasterizer.FillMask(Out.Coverage.data(), Out.W, Out.H, Out.W, lines, simple);
   }
   auto& c = Out.Coverage;

@@ -76,7 +76,11 @@ int ChordCount(double D, double Factor, double Tolerance) {
 }  // namespace
 
 TFlattener::TFlattener(const TTransform& T, double Tolerance, std::vector<TPolyline>& Out)
-    : FT(T), FTolerance(Tolerance > 1e-4 ? Tolerance : 1e-4), FOut(Out) {}
+    : FT(T), FTolerance(Tolerance > 1e-4 ? Tolerance : 1e-4), FOut(Out) {
+  // One chord while 0.25 × d / tolerance <= 1, that is d <= 4 × tolerance; a margin far above
+  // rounding keeps the shortcut on the safe side.
+  FOneChordQuad = 16 * FTolerance * FTolerance * (1 - 1e-9);
+}
 
 void TFlattener::MoveTo(double X, double Y) {
   // Figures are reused so that their point buffers are kept between calls.
@@ -90,8 +94,10 @@ void TFlattener::MoveTo(double X, double Y) {
 
 void TFlattener::QuadTo(double CX, double CY, double X, double Y) {
   const TPointD p0 = FLast, p1 = Apply(CX, CY), p2 = Apply(X, Y);
-  const double d = Len(p0.X - 2 * p1.X + p2.X, p0.Y - 2 * p1.Y + p2.Y);
-  const int n = ChordCount(d, 0.25, FTolerance);
+  const double ddx = p0.X - 2 * p1.X + p2.X, ddy = p0.Y - 2 * p1.Y + p2.Y;
+  // Most glyph curves take one chord: where the squared second difference is clearly below the
+  // bound, ChordCount's square root and division would say 1 too.
+  const int n = ddx * ddx + ddy * ddy < FOneChordQuad ? 1 : ChordCount(Len(ddx, ddy), 0.25, FTolerance);
   for (int i = 1; i < n; ++i) {
     double t = double(i) / n, u = 1 - t;
     FCur->Points.push_back({u * u * p0.X + 2 * u * t * p1.X + t * t * p2.X, u * u * p0.Y + 2 * u * t * p1.Y + t * t * p2.Y});

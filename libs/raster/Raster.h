@@ -144,7 +144,7 @@ class TFlattener {
  private:
   TPointD Apply(double X, double Y) const { return {X * FT.ScaleX + FT.TX, Y * FT.ScaleY + FT.TY}; }
   TTransform FT;
-  double FTolerance;
+  double FTolerance, FOneChordQuad;
   std::vector<TPolyline>& FOut;
   size_t FUsed = 0;
   TPolyline* FCur = nullptr;

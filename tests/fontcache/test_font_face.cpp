@@ -223,7 +223,8 @@ TEST(FontFaces, CffOutlinesAndCollections) {
 // Simple glyphs are read straight from the file; stb_truetype's reading is the reference. Real
 // faces, the CFF subset (all through stb), and Open Sans with bit 0 of random glyph bytes flipped
 // (contours starting off the curve, implied points, lying flags and counts) give the same steps
-// and bounds; the steps flattened without a path give the path's figures point for point.
+// and bounds; the steps flattened without a path, and simple glyphs flattened as they are read,
+// give the path's figures point for point.
 TEST_F(HostileFonts, DirectShapesAreStbsShapes) {
   std::vector<std::pair<std::string, std::shared_ptr<TFontFace>>> faces;
   for (const std::string& p : {OpenSans(), OpenSans("BoldItalic"), std::string("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")})
@@ -267,12 +268,23 @@ TEST_F(HostileFonts, DirectShapesAreStbsShapes) {
       TFontFace::PathOf(direct, path);
       raster::Flatten(path.Path, t, 0.1, a);
       FlattenShape(direct, t, 0.1, b);
-      ASSERT_EQ(a.size(), b.size()) << what;
-      for (size_t k = 0; k < a.size(); ++k) {
-        ASSERT_EQ(a[k].Closed, b[k].Closed) << what;
-        ASSERT_EQ(a[k].Points.size(), b[k].Points.size()) << what;
-        for (size_t i = 0; i < a[k].Points.size(); ++i)
-          ASSERT_TRUE(a[k].Points[i].X == b[k].Points[i].X && a[k].Points[i].Y == b[k].Points[i].Y) << what;
+      auto expectSame = [&](const std::vector<raster::TPolyline>& c, const char* how) {
+        ASSERT_EQ(a.size(), c.size()) << what << how;
+        for (size_t k = 0; k < a.size(); ++k) {
+          ASSERT_EQ(a[k].Closed, c[k].Closed) << what << how;
+          ASSERT_EQ(a[k].Points.size(), c[k].Points.size()) << what << how;
+          for (size_t i = 0; i < a[k].Points.size(); ++i)
+            ASSERT_TRUE(a[k].Points[i].X == c[k].Points[i].X && a[k].Points[i].Y == c[k].Points[i].Y) << what << how;
+        }
+      };
+      expectSame(b, ", steps flattened");
+      // Simple glyphs flattened as they are read: the same bounds and figures.
+      TGlyphShape read;
+      if (f->ReadForFlatten(g, read)) {
+        ASSERT_TRUE(read.Steps.empty() && !read.Empty && read.X1 == ref.X1 && read.Y1 == ref.Y1 && read.X2 == ref.X2 &&
+                    read.Y2 == ref.Y2) << what;
+        f->FlattenRead(t, 0.1, b);
+        expectSame(b, ", flattened as read");
       }
     }
   }

@@ -223,6 +223,27 @@ TEST(RasterMask, ManyRandomGlyphLikeOutlinesGiveTheReferencePixels) {
   }
 }
 
+// A curve takes one chord while its second difference d stays within 4 × tolerance (chord error
+// d / 4 per chord count squared): around that bound, with and without a transform.
+TEST(RasterFlatten, CurvesAroundTheOneChordBound) {
+  struct {
+    double Bulge, Scale;  // control point's offset from the chord's middle; d = 2 × Bulge × Scale
+    size_t Points;
+  } cases[] = {
+      {0.1, 1, 2}, {0.19999999, 1, 2}, {0.2, 1, 2}, {0.20000001, 1, 3}, {0.3, 1, 3},
+      {0.81, 1, 4}, {19.99999, 0.01, 2}, {20.0001, 0.01, 3}, {0.0, 1, 2},
+  };
+  for (const auto& c : cases) {
+    TPath p;
+    p.MoveTo(0, 0);
+    p.QuadTo(5, c.Bulge, 10, 0);
+    std::vector<TPolyline> f;
+    Flatten(p, TTransform{c.Scale, c.Scale, 0.5, 0.25}, 0.1, f);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].Points.size(), c.Points) << "bulge " << c.Bulge << " at scale " << c.Scale;
+  }
+}
+
 // The crossing search compares few chains pair by pair; the sorted sweep is its reference. Both
 // must mark the same rows, ties of chains starting on one row (integer points) included.
 TEST(RasterCrossings, PairwiseChainsMarkTheSweepsRows) {
