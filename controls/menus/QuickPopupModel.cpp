@@ -868,32 +868,44 @@ TMenuOutcome TQuickMenuModel::Key(uint16_t VKey, char16_t Char) {
   return o;
 }
 
+bool TQuickMenuModel::WindowMoving(size_t Win) const {
+  if (Win >= FWin.size()) return false;
+  const TMenuWindowModel& w = FWin[Win];
+  return !w.AnimList.empty() || w.Opening > 0 || w.Opacity.C != w.Opacity.T || w.Opacity.Alpha != w.Opacity.T;
+}
+
 void TQuickMenuModel::Tick(int32_t N) {
+  for (size_t k = 0; k < FWin.size(); ++k) TickWindow(k, N);
+}
+
+bool TQuickMenuModel::TickWindow(size_t Win, int32_t N) {
+  if (Win >= FWin.size()) return false;
   N = std::max(N, 1);
   const float i = static_cast<float>(AnimInterval);
   const float d750 = std::pow(0.01f, i / 750), d300 = std::pow(0.01f, i / 300), d200 = std::pow(0.01f, i / 200);
-  for (TMenuWindowModel& w : FWin) {
-    const float a = 1.75f * w.Prop.M.Scale;
-    for (size_t k = w.AnimList.size(); k-- > 0;) {
-      int32_t idx = w.AnimList[k];
-      TMenuItemInfo& it = w.L.Items[static_cast<size_t>(idx)];
-      it.Bounce *= std::pow(d750, static_cast<float>(N));
-      if (it.Bounce < 1.0f / 1024) it.Bounce = 0;
-      if (idx == w.Selected && w.Item(idx)->Enabled()) {
-        it.Hover = a + (it.Hover - a) * d750;
-        if (it.Hover > a - 1.0f / 1024) it.Hover = a;
-      } else {
-        it.Hover *= d300;
-        if (it.Hover < 1.0f / 1024) it.Hover = 0;
-      }
-      if (it.Bounce == 0 && (it.Hover == 0 || it.Hover == a)) w.AnimList.erase(w.AnimList.begin() + static_cast<std::ptrdiff_t>(k));
+  TMenuWindowModel& w = FWin[Win];
+  const bool moving = WindowMoving(Win);
+  const float a = 1.75f * w.Prop.M.Scale;
+  for (size_t k = w.AnimList.size(); k-- > 0;) {
+    int32_t idx = w.AnimList[k];
+    TMenuItemInfo& it = w.L.Items[static_cast<size_t>(idx)];
+    it.Bounce *= std::pow(d750, static_cast<float>(N));
+    if (it.Bounce < 1.0f / 1024) it.Bounce = 0;
+    if (idx == w.Selected && w.Item(idx)->Enabled()) {
+      it.Hover = a + (it.Hover - a) * d750;
+      if (it.Hover > a - 1.0f / 1024) it.Hover = a;
+    } else {
+      it.Hover *= d300;
+      if (it.Hover < 1.0f / 1024) it.Hover = 0;
     }
-    if (w.Opening > 0) {
-      w.Opening *= std::pow(d200, static_cast<float>(N));
-      if (w.Opening < 1.0f / 65536) w.Opening = 0;
-    }
-    w.Opacity.Tick(FG, N);
+    if (it.Bounce == 0 && (it.Hover == 0 || it.Hover == a)) w.AnimList.erase(w.AnimList.begin() + static_cast<std::ptrdiff_t>(k));
   }
+  if (w.Opening > 0) {
+    w.Opening *= std::pow(d200, static_cast<float>(N));
+    if (w.Opening < 1.0f / 65536) w.Opening = 0;
+  }
+  w.Opacity.Tick(FG, N);
+  return moving;
 }
 
 }  // namespace rz

@@ -279,8 +279,12 @@ class TQuickMenuModel {
   // Fires the hover timer when due.
   TMenuOutcome CheckTimer();
   TMenuOutcome ActivateItem(size_t Win, int32_t Item, uint32_t Flags);
-  // n coalesced animation ticks.
+  // n coalesced animation ticks of every window, or of one (true when it had anything moving,
+  // so its picture changed).
   void Tick(int32_t N);
+  bool TickWindow(size_t Win, int32_t N);
+  // Whether a window has anything left to animate (items, opening, opacity).
+  bool WindowMoving(size_t Win) const;
   void Select(size_t Win, int32_t Item, bool Scroll = true);
 
   // Window and item under a screen point; false outside every window.

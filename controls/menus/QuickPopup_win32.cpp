@@ -1,166 +1,100 @@
-// The menu's windows and modal loop on the user-interface thread. Each open level of the model
-// is a borderless, never-activated top-level window; the loop takes the thread's messages and
-// feeds keys and mouse input (in screen coordinates, with the capture on the top window) to the
-// model, then brings the windows in line with it. A quit message closes the menu and is posted
-// again with its exit code, so the host's own loop still ends.
+// The menu's modal loop on the user-interface thread. Each open level of the model is a
+// TQuickPopupMenuWindow; the loop takes the thread's messages and feeds keys and mouse input (in
+// screen coordinates, with the capture on the top window) to the model, hands the scroll bars
+// their own mouse traffic, then brings the windows in line with the model. A quit message
+// closes the menu and is posted again with its exit code, so the host's own loop still ends.
 #include <windows.h>
 
 #include <string>
 
+#include "classlib/Create.h"
+#include "controls/framework/CommonQuickControls.h"
+#include "controls/framework/QuickDispMetrics.h"
+#include "controls/framework/QuickTimers.h"
 #include "controls/menus/QuickPopup.h"
+#include "controls/menus/QuickPopupWindow.h"
 
 namespace rz {
 
 namespace {
 
-const wchar_t kClass[] = L"RzQuickMenuWindow";
-constexpr UINT_PTR kTimerId = 0x51;
-
 struct TLoop {
   TQuickPopupMenu* Menu = nullptr;
-  std::vector<HWND> Wnds;
+  std::vector<TQuickPopupMenuWindow*> Wins;
   std::vector<const TMenuItem*> Roots;
 };
 TLoop* gLoop = nullptr;
+TMenuWorkAreaQuery gWorkArea = nullptr;
 
-std::wstring Wide(const std::u16string& S) { return std::wstring(S.begin(), S.end()); }
-
-COLORREF Ref(uint32_t C) { return static_cast<COLORREF>(C & 0xFFFFFF); }
-
-void Fill(HDC Dc, const RECT& R, uint32_t C) {
-  HBRUSH b = CreateSolidBrush(Ref(C));
-  FillRect(Dc, &R, b);
-  DeleteObject(b);
-}
-
-void PaintWindow(HWND Wnd, HDC Dc) {
-  if (!gLoop) return;
-  size_t k = 0;
-  while (k < gLoop->Wnds.size() && gLoop->Wnds[k] != Wnd) ++k;
-  const auto& wins = gLoop->Menu->Model().Windows();
-  if (k >= wins.size()) return;
-  const TMenuWindowModel& w = wins[k];
-  const TQuickMenuColors& c = w.Prop.C;
-  RECT all{0, 0, w.Bounds.Width(), w.Bounds.Height()};
-  Fill(Dc, all, c.Frame);
-  const int32_t b = w.Prop.M.Border;
-  RECT in{b, b, all.right - b, all.bottom - b};
-  Fill(Dc, in, c.Background);
-  // The lines between columns: each gap is filled with the frame colour.
-  for (size_t k = 1; k < w.L.Columns.size(); ++k) {
-    const TMenuColumn& p = w.L.Columns[k - 1];
-    const TMenuColumn& q = w.L.Columns[k];
-    RECT g{p.Left + p.Width + w.Prop.M.PadRight - w.ScrollX, b, q.Left - w.Prop.M.PadLeft - w.ScrollX, all.bottom - b};
-    if (g.right > g.left) Fill(Dc, g, c.Frame);
-  }
-  SetBkMode(Dc, TRANSPARENT);
-  HFONT font = CreateFontW(-static_cast<int>(w.Prop.M.ItemFontH + 0.5f), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                           0, 0, 0, 0, L"Tahoma");
-  HGDIOBJ old = SelectObject(Dc, font);
-  for (size_t i = 0; i < w.L.Items.size(); ++i) {
-    const TMenuItemInfo& info = w.L.Items[i];
-    if (!info.Visible) continue;
-    const TMenuItem* it = w.Root->Items(static_cast<int>(i));
-    RECT r{info.R.Left - w.ScrollX, info.R.Top, info.R.Right - w.ScrollX, info.R.Bottom};
-    if (info.Kind == TMenuItemKind::Line) {
-      RECT l{r.left, r.top + w.Prop.M.SepMargin, r.right, r.top + w.Prop.M.SepMargin + w.Prop.M.LineThickness};
-      Fill(Dc, l, c.SepBack);
-      continue;
-    }
-    bool sel = static_cast<int32_t>(i) == w.Selected && info.Selectable;
-    uint32_t back = info.Kind == TMenuItemKind::Labelled ? c.SepBack : sel ? c.SelBack : c.Background;
-    if (back != c.Background) Fill(Dc, r, back);
-    uint32_t text = info.Kind == TMenuItemKind::Labelled ? c.SepText
-                    : !it->Enabled()                     ? c.Disabled
-                    : sel                                ? c.SelText
-                                                         : c.Text;
-    SetTextColor(Dc, Ref(text));
-    RECT tr = r;
-    tr.left += w.L.ShowGlyphs ? w.Prop.M.GlyphWidth : w.Prop.M.TextIndent;
-    std::u16string cap = info.Kind == TMenuItemKind::Labelled ? SeparatorLabel(it->Caption()) : it->Caption();
-    std::wstring wc = Wide(cap);
-    UINT fmt = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | ((info.Flags & qmfNormalCaption) ? DT_NOPREFIX : 0);
-    DrawTextW(Dc, wc.c_str(), static_cast<int>(wc.size()), &tr, fmt);
-    // Glyphs: a checked item a tick, an enabled radio item a dot (a disabled radio item none).
-    bool radio = it->RadioItem();
-    if (w.L.ShowGlyphs && ((it->Checked() && !radio) || (radio && it->Enabled()))) {
-      RECT gr{r.left, r.top, r.left + w.Prop.M.GlyphWidth, r.bottom};
-      const wchar_t* g = radio ? (it->Checked() ? L"\x25CF" : L"\x25CB") : L"\x2713";
-      DrawTextW(Dc, g, 1, &gr, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    }
-    if (info.HasChildren) {
-      RECT ar{r.right - w.Prop.M.ArrowColumn - 2, r.top, r.right, r.bottom};
-      DrawTextW(Dc, L"\x25B8", 1, &ar, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    }
-    if (it->ShortCut()) {
-      std::wstring sc = Wide(ShortCutToText(it->ShortCut()));
-      RECT sr{tr.left, tr.top, r.right - (w.L.ShowArrows ? w.Prop.M.ArrowColumn : 8), tr.bottom};
-      DrawTextW(Dc, sc.c_str(), static_cast<int>(sc.size()), &sr, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
-    }
-  }
-  SelectObject(Dc, old);
-  DeleteObject(font);
-}
-
-LRESULT CALLBACK WndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
-  switch (Msg) {
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_ERASEBKGND: return 1;
-    case WM_PRINTCLIENT: PaintWindow(Wnd, reinterpret_cast<HDC>(W)); return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Wnd, &ps);
-      PaintWindow(Wnd, dc);
-      EndPaint(Wnd, &ps);
-      return 0;
-    }
-    default: return DefWindowProcW(Wnd, Msg, W, L);
-  }
-}
-
-void RegisterOnce() {
-  static bool done = false;
-  if (done) return;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = WndProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.lpszClassName = kClass;
-  wc.style = CS_DBLCLKS;
-  RegisterClassW(&wc);
-  done = true;
-}
-
-// Windows follow the model: closed levels go, new ones appear, moved ones move, all repaint.
+// Windows follow the model: closed levels go, new ones appear, the others take the model's
+// state (bounds, scroll bar, opacity) and repaint.
 void Sync(TLoop& Lp) {
   const auto& wins = Lp.Menu->Model().Windows();
   size_t keep = 0;
-  while (keep < wins.size() && keep < Lp.Wnds.size() && Lp.Roots[keep] == wins[keep].Root) ++keep;
-  while (Lp.Wnds.size() > keep) {
-    DestroyWindow(Lp.Wnds.back());
-    Lp.Wnds.pop_back();
+  while (keep < wins.size() && keep < Lp.Wins.size() && Lp.Roots[keep] == wins[keep].Root) ++keep;
+  while (Lp.Wins.size() > keep) {
+    Lp.Wins.back()->Free();
+    Lp.Wins.pop_back();
     Lp.Roots.pop_back();
   }
   for (size_t k = keep; k < wins.size(); ++k) {
-    const TRect& b = wins[k].Bounds;
-    HWND h = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kClass, L"", WS_POPUP, b.Left,
-                             b.Top, b.Width(), b.Height(), nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    Lp.Wnds.push_back(h);
+    auto* w = Create<TQuickPopupMenuWindow>(nullptr);
+    Lp.Wins.push_back(w);
     Lp.Roots.push_back(wins[k].Root);
-    if (h) ShowWindow(h, SW_SHOWNOACTIVATE);
+    w->Attach(Lp.Menu, k);
+    w->ShowNoActivate();
   }
-  for (size_t k = 0; k < Lp.Wnds.size(); ++k) {
-    const TRect& b = wins[k].Bounds;
-    SetWindowPos(Lp.Wnds[k], HWND_TOPMOST, b.Left, b.Top, b.Width(), b.Height(), SWP_NOACTIVATE);
-    InvalidateRect(Lp.Wnds[k], nullptr, FALSE);
-  }
-  if (!Lp.Wnds.empty() && GetCapture() != Lp.Wnds[0]) SetCapture(Lp.Wnds[0]);
+  for (size_t k = 0; k < keep; ++k) Lp.Wins[k]->Refresh();
+  for (TQuickPopupMenuWindow* w : Lp.Wins)
+    if (w->HandleAllocated())
+      SetWindowPos(w->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // The top window holds the capture, unless a scroll bar took it for a drag.
+  HWND cap = GetCapture();
+  bool barHolds = false;
+  for (TQuickPopupMenuWindow* w : Lp.Wins)
+    if (w->ScrollBar && w->ScrollBar->HandleAllocated() && cap == w->ScrollBar->Handle()) barHolds = true;
+  if (!Lp.Wins.empty() && !barHolds && Lp.Wins[0]->HandleAllocated() && cap != Lp.Wins[0]->Handle())
+    SetCapture(Lp.Wins[0]->Handle());
 }
 
 bool IsMenuWnd(const TLoop& Lp, HWND H) {
-  for (HWND w : Lp.Wnds)
-    if (w == H) return true;
+  for (TQuickPopupMenuWindow* w : Lp.Wins)
+    if (w->HandleAllocated() && (w->Handle() == H || IsChild(w->Handle(), H))) return true;
   return false;
+}
+
+// The visible scroll bar under a screen point, or null.
+TNumBar* BarAt(const TLoop& Lp, TPoint P) {
+  for (TQuickPopupMenuWindow* w : Lp.Wins) {
+    TNumBar* b = w->ScrollBar;
+    if (!b || !b->Visible() || !b->HandleAllocated()) continue;
+    RECT r;
+    GetWindowRect(b->Handle(), &r);
+    if (P.X >= r.left && P.X < r.right && P.Y >= r.top && P.Y < r.bottom) return b;
+  }
+  return nullptr;
+}
+
+bool IsBarWnd(const TLoop& Lp, HWND H) {
+  for (TQuickPopupMenuWindow* w : Lp.Wins)
+    if (w->ScrollBar && w->ScrollBar->HandleAllocated() && w->ScrollBar->Handle() == H) return true;
+  return false;
+}
+
+// A chosen item may stay on the screen alone and fade: its window leaves the loop's list
+// before the others go.
+void HandOffChosen(TLoop& Lp, const TMenuItem* Item) {
+  for (size_t k = Lp.Wins.size(); k-- > 0;) {
+    TQuickPopupMenuWindow* w = Lp.Wins[k];
+    const TMenuItem* root = w->View().Root;
+    int32_t idx = root ? root->IndexOf(Item) : -1;
+    if (idx < 0) continue;
+    if (w->BeginChosenFade(idx)) {
+      Lp.Wins.erase(Lp.Wins.begin() + static_cast<std::ptrdiff_t>(k));
+      Lp.Roots.erase(Lp.Roots.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    return;
+  }
 }
 
 TPoint ScreenPoint(const MSG& M) {
@@ -183,8 +117,11 @@ void Repost(const MSG& M, TPoint P, TQuickPopupMenu& Menu) {
   PostMessageW(target, M.message, M.wParam, lp);
 }
 
+bool IsMouseMessage(UINT M) {
+  return (M >= WM_MOUSEFIRST && M <= WM_MOUSELAST) && M != WM_MOUSEWHEEL && M != WM_MOUSEHWHEEL;
+}
+
 void RunLoop(TQuickPopupMenu& Menu) {
-  RegisterOnce();
   TLoop lp;
   lp.Menu = &Menu;
   TLoop* outer = gLoop;
@@ -205,6 +142,24 @@ void RunLoop(TQuickPopupMenu& Menu) {
     }
     TMenuOutcome o;
     bool handled = true;
+    // The scroll bars are child windows with mouse handling of their own.
+    if (IsMouseMessage(msg.message)) {
+      if (IsBarWnd(lp, msg.hwnd)) {
+        DispatchMessageW(&msg);
+        if (m.Running()) Sync(lp);
+        continue;
+      }
+      if (TNumBar* bar = BarAt(lp, ScreenPoint(msg))) {
+        TPoint p = ScreenPoint(msg);
+        POINT cp{p.X, p.Y};
+        ScreenToClient(bar->Handle(), &cp);
+        msg.hwnd = bar->Handle();
+        msg.lParam = MAKELPARAM(cp.x, cp.y);
+        DispatchMessageW(&msg);
+        if (m.Running()) Sync(lp);
+        continue;
+      }
+    }
     switch (msg.message) {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN: o = m.Key(static_cast<uint16_t>(msg.wParam)); break;
@@ -223,6 +178,11 @@ void RunLoop(TQuickPopupMenu& Menu) {
                           : msg.message == WM_RBUTTONDOWN ? TMenuButton::Right
                           : msg.message == WM_MBUTTONDOWN ? TMenuButton::Middle
                                                           : TMenuButton::X;
+        // A press in a window stops its scroll bar's glide.
+        size_t wi;
+        int32_t item;
+        if (m.HitTest(p, wi, item) && wi < lp.Wins.size() && lp.Wins[wi]->ScrollBar)
+          lp.Wins[wi]->ScrollBar->StopSmoothing(false);
         o = m.Press(btn, p);
         if (o.ClosedByOutsidePress) {
           ReleaseCapture();
@@ -243,7 +203,9 @@ void RunLoop(TQuickPopupMenu& Menu) {
       case WM_TIMER:
         if (msg.hwnd == nullptr && msg.wParam == timer) {
           o = m.CheckTimer();
-          m.Tick(1);
+          // Windows without the animation clock move on this timer instead.
+          for (size_t k = 0; k < lp.Wins.size() && k < m.Windows().size(); ++k)
+            if (!lp.Wins[k]->HasClock() && m.TickWindow(k, 1)) lp.Wins[k]->Refresh();
         } else {
           handled = false;
         }
@@ -256,64 +218,79 @@ void RunLoop(TQuickPopupMenu& Menu) {
         break;
       default: handled = false; break;
     }
+    if (o.Blink && o.Activated && o.Closed) HandOffChosen(lp, o.Activated);
     if (!handled) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
     // Only input changes the model; syncing after paint messages would invalidate for ever
     // and starve the timers.
-    if (m.Running() && (handled || m.Windows().size() != lp.Wnds.size())) {
+    if (m.Running() && (handled || m.Windows().size() != lp.Wins.size())) {
       Sync(lp);
       Menu.RunPendingCommands();
     }
   }
   KillTimer(nullptr, timer);
   if (GetCapture() && IsMenuWnd(lp, GetCapture())) ReleaseCapture();
-  for (HWND h : lp.Wnds) DestroyWindow(h);
+  for (TQuickPopupMenuWindow* w : lp.Wins) w->Free();
+  lp.Wins.clear();
   ShowCaret(nullptr);
   gLoop = outer;
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
 // The monitor's work area under the point, less 1 pixel left, top and right and 12 at the
-// bottom; the buttons held now.
+// bottom; the fonts' metrics and measures; the blending of the desktop; the buttons held now.
 void Prepare(TQuickPopupMenu& Menu, int X, int Y) {
+  TQuickMenuModel& model = Menu.Model();
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
-  TRect a{0, 0, 1024, 768};
-  if (GetMonitorInfoW(MonitorFromPoint(POINT{X, Y}, MONITOR_DEFAULTTONEAREST), &mi))
-    a = {mi.rcWork.left + 1, mi.rcWork.top + 1, mi.rcWork.right - 1, mi.rcWork.bottom - 12};
-  Menu.Model().Avail = a;
-  // Items are measured in the font they are painted with.
-  const TQuickMenuMetrics mt = SharedMenuProp().M;
-  Menu.Model().SetMeasure([mt](const TMenuItem* It, TMenuItemKind Kind) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontW(-static_cast<int>(mt.ItemFontH + 0.5f), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                             0, 0, L"Tahoma");
-    HGDIOBJ old = SelectObject(dc, font);
-    auto width = [&](const std::u16string& S) {
-      std::wstring w = Wide(StripHotkey(S));
-      SIZE sz{};
-      GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &sz);
-      return static_cast<int32_t>(sz.cx);
-    };
-    TMenuItemBox box;
-    box.Width = width(Kind == TMenuItemKind::Labelled ? SeparatorLabel(It->Caption()) : It->Caption());
-    if (It->ShortCut()) box.Width += width(ShortCutToText(It->ShortCut())) + mt.ShortcutGap;
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
-    return box;
-  });
+  TRect work{0, 0, 1024, 768};
+  if (gWorkArea) work = gWorkArea(TPoint{X, Y});
+  else if (GetMonitorInfoW(MonitorFromPoint(POINT{X, Y}, MONITOR_DEFAULTTONEAREST), &mi))
+    work = {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+  model.Avail = {work.Left + 1, work.Top + 1, work.Right - 1, work.Bottom - 12};
+  // Item heights come from the fonts; the padding stays as the look set it.
+  TQuickMenuMetrics& mt = model.Shared.M;
+  const TQuickMenuMetrics was = mt;
+  mt = MenuMetricsWithFonts(was.Scale);
+  mt.PadLeft = was.PadLeft, mt.PadTop = was.PadTop, mt.PadRight = was.PadRight, mt.PadBottom = was.PadBottom;
+  const TQuickMenuMetrics fixed = mt;
+  TMenuFonts* fonts = &MenuFontsFor(fixed);
+  model.SetMeasure(
+      [fonts, fixed](const TMenuItem* It, TMenuItemKind Kind) { return MeasureMenuItem(*fonts, fixed, It, Kind); });
+  model.FancyAnimations = FancyAnimations;
+  model.AnimInterval = AnimInterval > 0 ? AnimInterval : 16;
+  model.BlendMode = HighVisibilityOn ? 0 : CurrentMenuBlendingMode();
+  if (model.BlendMode == 0) model.Shared.Opacity = 255;
+  else if (model.Shared.Opacity == 255) model.Shared.Opacity = 251;
   Menu.RightDownAtPopup = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
   Menu.LeftDownAtPopup = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
 }
 
+// The shared look follows the popup density and the animation level.
+void PopupSizesChanged() {
+  if (PopupMetrics) SharedMenuProp().M = MenuMetricsWithFonts(PopupMetrics->Scale);
+}
+void PopupPadding(int32_t Side) {
+  TQuickMenuMetrics& m = SharedMenuProp().M;
+  m.PadLeft = m.PadTop = m.PadRight = m.PadBottom = Side;
+}
+
 }  // namespace
+
+void SetMenuWorkAreaQuery(TMenuWorkAreaQuery Query) { gWorkArea = Query; }
+
+const std::vector<TQuickPopupMenuWindow*>& OpenMenuWindows() {
+  static const std::vector<TQuickPopupMenuWindow*> none;
+  return gLoop ? gLoop->Wins : none;
+}
 
 void InstallQuickMenuWindows() {
   SetQuickMenuPresenter(&RunLoop);
   SetQuickMenuPrepare(&Prepare);
+  SettingsHooks().PopupSizesChanged = &PopupSizesChanged;
+  SettingsHooks().PopupPadding = &PopupPadding;
 }
 
 }  // namespace rz

@@ -43,9 +43,15 @@ class TWinDriver final : public TClockDriver {
       FTimer = nullptr;
     }
     if (FWnd) {
+      // A filtered peek still hands out a pending quit message: post it again, or the
+      // thread's loop would never end.
       MSG m;
+      bool quit = false;
+      WPARAM quitCode = 0;
       while (PeekMessageW(&m, FWnd, kTickMessage, kTickMessage, PM_REMOVE)) {
+        if (m.message == WM_QUIT) quit = true, quitCode = m.wParam;
       }
+      if (quit) PostQuitMessage(static_cast<int>(quitCode));
     }
     FPending = false;
   }
