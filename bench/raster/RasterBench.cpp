@@ -2,7 +2,8 @@
 // cairo (image surface, source-over) and, where it is installed, Anti-Grain Geometry (packed
 // scanlines, premultiplied source-over, curves flattened to our tolerance) in the same run. Each
 // benchmark times all of them on the same seeded scene; "x_cairo" and "x_agg" are our time over
-// theirs (below 1: we are faster), "speedup" is cairo's time over ours.
+// theirs (below 1: we are faster), "speedup" is cairo's time over ours. The rounded-frame fills
+// also time the pixels alone ("pixels_x_cairo": their stores or blends over cairo's time).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -26,6 +27,7 @@
 
 #include "graphics/BtnFrames.h"
 #include "graphics/RendererBinding.h"
+#include "libs/raster/Blend.h"
 #include "libs/raster/Raster.h"
 
 using namespace rz::raster;
@@ -188,8 +190,29 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
   TAggPeer peer(kW, kH);
   double aggs = 0, aggDefault = 0;
 #endif
+  // What the pixels alone cost: each rounded frame's bounding rows stored (opaque) or blended
+  // (translucent) into a surface of its own, which the other engines' work evicts as it does
+  // ours. No rasteriser's fill of these frames can take less.
+  const bool withFloor = !Stroke && !Curved;
+  std::vector<uint32_t> floorPx(withFloor ? size_t(kW) * kH : 0, 0);
+  double floor = 0;
   double ours = 0, theirs = 0;
   for (auto _ : state) {
+    if (withFloor) {
+      auto tf = TClock::now();
+      for (const TShape& s : shapes) {
+        const uint32_t c = Premultiply(s.Color);
+        const int x0 = std::max(0, int(s.X)), x1 = std::min(kW, int(std::ceil(s.X + s.W)));
+        const int y1 = std::min(kH, int(std::ceil(s.Y + s.H)));
+        for (int y = std::max(0, int(s.Y)); y < y1; ++y) {
+          uint32_t* d = floorPx.data() + size_t(y) * kW + x0;
+          if ((c >> 24) == 255) rz::raster::blend::FillRun(d, size_t(x1 - x0), c);
+          else rz::raster::blend::OverRun(d, size_t(x1 - x0), c);
+        }
+      }
+      benchmark::DoNotOptimize(floorPx.data());
+      floor += Seconds(tf);
+    }
     auto t0 = TClock::now();
     for (size_t i = 0; i < shapes.size(); ++i) {
       TPaint p;
@@ -233,6 +256,10 @@ void Run(benchmark::State& state, bool Curved, bool Stroke, double Width, bool T
   state.counters["cairo_ms"] = theirs / n * 1e3;
   state.counters["speedup"] = ours > 0 ? theirs / ours : 0;
   state.counters["x_cairo"] = theirs > 0 ? ours / theirs : 0;
+  if (withFloor) {
+    state.counters["pixels_ms"] = floor / n * 1e3;
+    state.counters["pixels_x_cairo"] = theirs > 0 ? floor / theirs : 0;
+  }
 #if RZ_BENCH_AGG
   state.counters["agg_ms"] = aggs / n * 1e3;
   state.counters["x_agg"] = aggs > 0 ? ours / aggs : 0;

@@ -38,16 +38,15 @@ inline void OverRun(uint32_t* D, size_t N, uint32_t S) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i ia = _mm_set1_epi16(int16_t(255 - (S >> 24)));
-  const __m128i k128 = _mm_set1_epi16(128);
+  const __m128i k128 = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
   const __m128i src = _mm_set1_epi32(int32_t(S));
   size_t i = 0;
   for (; i + 4 <= N; i += 4) {
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + i));
     __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-    lo = _mm_add_epi16(_mm_mullo_epi16(lo, ia), k128);
-    hi = _mm_add_epi16(_mm_mullo_epi16(hi, ia), k128);
-    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
-    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    // (t + (t >> 8)) >> 8 is (t × 257) >> 16 for every t below 2^16: one high multiply.
+    lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, ia), k128), k257);
+    hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, ia), k128), k257);
     __m128i r = _mm_add_epi8(_mm_packus_epi16(lo, hi), src);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i), r);
   }
@@ -69,11 +68,10 @@ inline void CoverRunScalar(uint32_t* D, const uint8_t* Cov, size_t N, uint32_t S
 inline void CoverRun(uint32_t* D, const uint8_t* Cov, size_t N, uint32_t S) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  const __m128i k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
+  const __m128i k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255), k257 = _mm_set1_epi16(257);
   const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(S)), zero);
   auto mul255 = [&](__m128i a, __m128i b) {
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), k128);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(a, b), k128), k257);
   };
   size_t i = 0;
   for (; i + 4 <= N; i += 4) {
