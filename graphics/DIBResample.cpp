@@ -124,7 +124,7 @@ inline int32_t RoundSmall(double V) {
 }
 
 // The bilinear taps of BuildTaps without its general folding: the same doubles in the same
-// order, so the same taps. The general builder took a sixth of a 700 x 700 enlargement.
+// order, so the same taps. The general builder took a sixth of a 512 to 700 enlargement.
 bool BuildBilinearTaps(TTaps& t, int32_t D0, int32_t Count, double Factor, double Shift, int32_t Lo, int32_t Hi) {
   if (!(2.0 * Count < double(kMaxWork / 8))) return false;
   t.Start.resize(size_t(Count));
