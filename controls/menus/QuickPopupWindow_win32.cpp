@@ -103,7 +103,8 @@ void TQuickPopupMenuWindow::Refresh() {
       ScrollBar->SetColor(static_cast<TColor>(MixColor(w.Prop.C.SepBack, w.Prop.C.Background, 128)));
       ScrollBar->QuickFont()->SetColor(static_cast<TColor>(w.Prop.C.SelBack));
       ScrollBar->SetBounds(b, w.L.Height - b - bh, w.L.Width - 2 * b, bh);
-      ScrollBar->SetMax(w.L.ScrollMax);
+      // The range is set whole: the bar's elastic room lies outside it.
+      if (ScrollBar->MoveMin() != 0 || ScrollBar->MoveMax() != w.L.ScrollMax) ScrollBar->SetRange(0, w.L.ScrollMax);
       ScrollBar->SetLineSize(w.L.LineSize);
       ScrollBar->SetPageSize(4 * w.L.LineSize);
       if (ScrollBar->Position() != w.ScrollX) ScrollBar->SetPosition(w.ScrollX);

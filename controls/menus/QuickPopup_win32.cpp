@@ -57,6 +57,21 @@ void Sync(TLoop& Lp) {
     SetCapture(Lp.Wins[0]->Handle());
 }
 
+// Whether the model moved on without the windows: the host's navigation keys and timers of
+// the thread reach the model inside dispatched messages.
+bool ViewsStale(const TLoop& Lp) {
+  const auto& wins = Lp.Menu->Model().Windows();
+  if (wins.size() != Lp.Wins.size()) return true;
+  for (size_t k = 0; k < wins.size(); ++k) {
+    const TMenuWindowModel& v = Lp.Wins[k]->View();
+    const TMenuWindowModel& w = wins[k];
+    if (v.Root != w.Root || v.Selected != w.Selected || v.ScrollX != w.ScrollX || v.OpenChild != w.OpenChild ||
+        v.Bounds != w.Bounds)
+      return true;
+  }
+  return false;
+}
+
 bool IsMenuWnd(const TLoop& Lp, HWND H) {
   for (TQuickPopupMenuWindow* w : Lp.Wins)
     if (w->HandleAllocated() && (w->Handle() == H || IsChild(w->Handle(), H))) return true;
@@ -225,7 +240,7 @@ void RunLoop(TQuickPopupMenu& Menu) {
     }
     // Only input changes the model; syncing after paint messages would invalidate for ever
     // and starve the timers.
-    if (m.Running() && (handled || m.Windows().size() != lp.Wins.size())) {
+    if (m.Running() && (handled || ViewsStale(lp))) {
       Sync(lp);
       Menu.RunPendingCommands();
     }

@@ -11,6 +11,7 @@
 
 #include "controls/memo/QuickMemoMenu.h"
 #include "controls/menus/QuickPopup.h"
+#include "controls/menus/QuickPopupWindow.h"
 #include "host/Png.h"
 
 namespace rz {
@@ -120,6 +121,14 @@ TEST(MenuGallery, MemoAndDemoMenus) {
     Add(r, &m, u"Paste")->SetShortCut(TextToShortCut(u"Ctrl+V"));
     Add(r, &m, u"Unavailable")->SetEnabled(false);
     Show(m, "menus_demo_" + pct, s);
+    // A menu wider than a small screen: its scroll bar along the bottom.
+    TQuickPopupMenu wide(nullptr);
+    for (int i = 0; i < 64; ++i) Add(wide.Items(), &wide, (u"Preset " + std::u16string(1, u'A' + i % 26)).c_str());
+    static int scaleOfArea;
+    scaleOfArea = static_cast<int>(s);
+    SetMenuWorkAreaQuery([](TPoint) { return TRect{0, 0, 420 * scaleOfArea, 330 * scaleOfArea}; });
+    Show(wide, "menus_wide_" + pct, s);
+    SetMenuWorkAreaQuery(nullptr);
   }
 }
 

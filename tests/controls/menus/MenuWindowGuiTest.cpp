@@ -170,6 +170,15 @@ TEST_F(MenuWindowFixture, GlassFormFromItsResourceNeverActivated) {
   EXPECT_EQ(GetForegroundWindow(), before);
 }
 
+TEST_F(MenuWindowFixture, HostKeysGivenToTheModelShowInTheWindow) {
+  TQuickPopupMenu m(nullptr);
+  Add(m.Items(), &m, u"One");
+  Add(m.Items(), &m, u"Two");
+  // The host's navigation keys reach the model inside a dispatched call, not as input.
+  Show(m, 100, 100, {[&] { ActiveQuickMenu()->Key(VK_END); },
+                     [&] { EXPECT_EQ(Win(0)->View().Selected, 1) << "the window follows the model"; }});
+}
+
 TEST_F(MenuWindowFixture, TwentyItemsNearTheBottomOfASmallScreenTakeTwoColumns) {
   gWork = {0, 0, 480, 360};
   TQuickPopupMenu m(nullptr);
@@ -203,7 +212,9 @@ TEST_F(MenuWindowFixture, WiderThanTheScreenShowsTheBarAndScrollsByColumn) {
          EXPECT_TRUE(w->ScrollBar->Visible());
          EXPECT_TRUE(IsWindowVisible(w->ScrollBar->Handle()));
          EXPECT_LE(WindowRect(w->Handle()).Width(), 300);
+         EXPECT_EQ(w->ScrollBar->MoveMin(), 0);
          EXPECT_EQ(w->ScrollBar->MoveMax(), v.L.ScrollMax);
+         EXPECT_LE(w->ScrollBar->Model().KnobPos(), 1) << "the knob starts at the left";
          EXPECT_EQ(v.ScrollX, 0);
          // The bar lies along the bottom inside the border.
          TRect b = WindowRect(w->ScrollBar->Handle()), f = WindowRect(w->Handle());
@@ -220,6 +231,21 @@ TEST_F(MenuWindowFixture, WiderThanTheScreenShowsTheBarAndScrollsByColumn) {
          // The bar moved by hand scrolls the items.
          w->ScrollBar->SetPositionEx(0, true, 0);
          EXPECT_EQ(ActiveQuickMenu()->Windows()[0].ScrollX, 0);
+         const TScrollerModel& bm = w->ScrollBar->Model();
+         EXPECT_EQ(bm.KnobLen(), std::min(bm.TrackLen() / 4 + 2, 128)) << "the menu's knob width";
+         // A click on the bar's right arrow, posted to the window holding the capture, reaches
+         // the bar through the loop.
+         TRect b = WindowRect(w->ScrollBar->Handle()), f = WindowRect(w->Handle());
+         LPARAM at = MAKELPARAM(b.Right - 4 - f.Left, (b.Top + b.Bottom) / 2 - f.Top);
+         PostMessageW(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+         PostMessageW(w->Handle(), WM_LBUTTONUP, 0, at);
+       },
+       [&] {
+         Tick(100);
+         TQuickPopupMenuWindow* w = Win(0);
+         ASSERT_NE(w, nullptr) << "a click on the bar does not close the menu";
+         EXPECT_GT(w->View().ScrollX, 0);
+         EXPECT_EQ(w->View().ScrollX, w->ScrollBar->Position());
        }});
 }
 
