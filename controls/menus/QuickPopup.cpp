@@ -93,13 +93,17 @@ TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
     if (OnSelectItem) OnSelectItem(this, const_cast<TMenuItem*>(I));
     if (I && QuickMenuAppHooks().ItemHint) QuickMenuAppHooks().ItemHint(LongHint(I->Hint()), PopupComponent());
   };
+  FModel.OnDrag = [this](int Phase) {
+    if (QuickMenuAppHooks().DragPicture) QuickMenuAppHooks().DragPicture(*this, Phase);
+  };
   FModel.OnHelp = [this] {
     if (QuickMenuAppHooks().Help) QuickMenuAppHooks().Help(CurrentHelpContext());
   };
 #ifdef _WIN32
-  // The real windows, unless a test put its own presenter in first.
+  // The real windows and application side, unless a test put its own presenter in first.
   static bool installed = [] {
-    if (!gPresenter) InstallQuickMenuWindows();
+    if (gPresenter) return false;  // a test's own presenter, and its own application side
+    InstallQuickMenuWindows();
     InstallQuickMenuAppHooks();
     return true;
   }();

@@ -41,6 +41,8 @@ struct TQuickMenuAppHooks {
   std::function<void(TQuickPopupMenu& Menu)> LoopStarts, LoopEnds;
   // Whether a screen point lies on a component (a control's screen rectangle).
   std::function<bool(TComponent* C, TPoint P)> PointOnComponent;
+  // The picture of a dragged item: taken (phase 0), following the pointer (1), gone (2).
+  std::function<void(TQuickPopupMenu& Menu, int Phase)> DragPicture;
 };
 TQuickMenuAppHooks& QuickMenuAppHooks();
 #ifdef _WIN32

@@ -555,7 +555,11 @@ void TQuickMenuModel::CloseWindow(size_t Index) {
   }
   if (!FWin.empty()) FWin.back().OpenChild = -1;
   if (FHot >= static_cast<int32_t>(FWin.size())) FHot = Deepest();
-  if (FDragWin >= FWin.size()) FDragArmed = FDragging = false;
+  if (FDragWin >= FWin.size()) {
+    const bool was = FDragging;
+    FDragArmed = FDragging = false;
+    if (was && OnDrag) OnDrag(2);
+  }
   if (FWin.empty() && FRunning) {
     if (OnSelectItem) OnSelectItem(nullptr);
     StopTimer();
@@ -636,6 +640,7 @@ TMenuOutcome TQuickMenuModel::MouseMove(TPoint P, bool LeftDown) {
   if (FDragging) {
     // The item travels with the pointer; nothing under it is selected meanwhile.
     FDragPoint = P;
+    if (OnDrag) OnDrag(1);
     return o;
   }
   if (FDragArmed) {
@@ -651,6 +656,7 @@ TMenuOutcome TQuickMenuModel::MouseMove(TPoint P, bool LeftDown) {
         FDragOffset = {FDragStart.X - r.Left, FDragStart.Y - r.Top};
         FDragPoint = P;
         o.DragStarted = true;
+        if (OnDrag) OnDrag(0);
         return o;
       }
     }
@@ -721,6 +727,7 @@ TMenuOutcome TQuickMenuModel::Release(TMenuButton B, TPoint P, bool Double) {
     FDragging = false;
     FDragPoint = P;
     o.DragEnded = true;
+    if (OnDrag) OnDrag(2);
     // Dropped outside: the item is chosen there; inside it goes back to its place.
     if (!HitTest(P, win, item)) {
       TMenuOutcome a = ActivateItem(FDragWin, FDragItem, afDragOut);
@@ -772,6 +779,7 @@ TMenuOutcome TQuickMenuModel::Key(uint16_t VKey, char16_t Char) {
   if (FDragging && VKey == kVkEscape) {
     FDragging = false;
     o.DragEnded = true;
+    if (OnDrag) OnDrag(2);
     return o;
   }
   if (VKey == kVkF1) {

@@ -238,6 +238,8 @@ class TQuickMenuModel {
   // moved or a button was pressed outside every menu window (the press closes the menu after).
   std::function<void(int Dir)> OnMenuBarKey;
   std::function<void(TPoint P)> OnOutsideMove, OnOutsidePress;
+  // A drag of an item: 0 it started, 1 the pointer moved, 2 it was dropped or put back.
+  std::function<void(int Phase)> OnDrag;
   // TQuickPopupMenu holds OnCommand, OnOpenWindow, OnCloseWindow, OnWindowClosed and
   // OnSelectItem; OnWindowOpened is free for the window layer.
   std::function<void(const TMenuItem*)> OnCommand;    // a chosen item's click
@@ -268,6 +270,7 @@ class TQuickMenuModel {
   bool Dragging() const { return FDragging; }
   const TMenuItem* DragItem() const { return FDragging ? FWin[FDragWin].Item(FDragItem) : nullptr; }
   size_t DragWindow() const { return FDragWin; }
+  int32_t DragItemIndex() const { return FDragging ? FDragItem : -1; }
   TPoint DragOffset() const { return FDragOffset; }  // grab point inside the item
   TPoint DragPoint() const { return FDragPoint; }    // where the pointer is (or was dropped)
 

@@ -444,5 +444,66 @@ TEST(MenuInput, DeactivationClosesTheMenuThroughTheThreadHook) {
   EXPECT_TRUE(w.Clicks.empty());
 }
 
+
+// Polls another thread's window state until Done answers true or 10 s pass.
+bool Until(const std::function<bool()>& Done) {
+  const int64_t until = NowMs() + 10000;
+  while (!Done()) {
+    if (NowMs() > until) return false;
+    Sleep(1);
+  }
+  return true;
+}
+
+// A draggable item dragged with the left button: its picture follows the pointer at the grab
+// offset; dropped outside the menu the item is chosen there, dropped over the menu it is not.
+TEST(MenuInput, DraggedItemsPictureFollowsThePointerAndTheDropChoosesIt) {
+  for (bool outside : {true, false}) {
+    TTarget t(300, 300, 200, 200);
+    TQuickPopupMenu m(nullptr);
+    TWatch w;
+    w.Watch(m);
+    w.Add(&m, m.Items(), u"Drag me somewhere", qmfDraggable);
+    w.Add(&m, m.Items(), u"Other");
+    bool shown = false, followed = false, gone = false;
+    RECT pic{};
+    TPoint grab{}, drop{};
+    RunOnTarget(m, 320, 320, [&](TInjector& I) {
+      TInjector::Button(MOUSEEVENTF_RIGHTUP);
+      shown = TInjector::Wait(w.Shown.H);
+      if (!shown) return Rescue(I);
+      const TRect item = w.Rects[0][0];
+      grab = {item.Left + 12, item.Top + 4};
+      TInjector::MoveTo(grab.X, grab.Y);
+      TInjector::Button(MOUSEEVENTF_LEFTDOWN);
+      TInjector::MoveTo(grab.X + 20, grab.Y + 2);
+      HWND h = nullptr;
+      followed = Until([&] { return (h = FindWindowW(L"RzQuickMenuDrag", nullptr)) != nullptr; }) &&
+                 GetWindowRect(h, &pic);
+      drop = outside ? TPoint{grab.X + 260, grab.Y + 60} : TPoint{grab.X + 4, item.Bottom + 4};
+      TInjector::MoveTo(drop.X, drop.Y);
+      followed = followed && Until([&] {
+                   RECT r;
+                   return GetWindowRect(h, &r) && r.left == drop.X - 12 && r.top == drop.Y - 4;
+                 });
+      TInjector::Button(MOUSEEVENTF_LEFTUP);
+      gone = Until([] { return FindWindowW(L"RzQuickMenuDrag", nullptr) == nullptr; });
+      if (!outside) TInjector::Key(VK_ESCAPE);
+      if (!TInjector::Wait(w.Closed.H)) Rescue(I);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(followed) << "the picture did not follow the pointer";
+    EXPECT_EQ(pic.left, grab.X + 20 - 12) << "at the grab offset from the pointer";
+    EXPECT_EQ(pic.right - pic.left, w.Rects[0][0].Width()) << "the item's picture";
+    EXPECT_TRUE(gone) << "the picture outlived the drop";
+    if (outside) {
+      EXPECT_EQ(w.Clicks, std::vector<std::u16string>{u"Drag me somewhere"});
+      EXPECT_EQ(m.DropPoint(), drop);
+    } else {
+      EXPECT_TRUE(w.Clicks.empty()) << "dropped back on the menu";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rz
