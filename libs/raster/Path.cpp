@@ -77,9 +77,12 @@ int ChordCount(double D, double Factor, double Tolerance) {
 
 TFlattener::TFlattener(const TTransform& T, double Tolerance, std::vector<TPolyline>& Out)
     : FT(T), FTolerance(Tolerance > 1e-4 ? Tolerance : 1e-4), FOut(Out) {
-  // One chord while 0.25 × d / tolerance <= 1, that is d <= 4 × tolerance; a margin far above
-  // rounding keeps the shortcut on the safe side.
-  FOneChordQuad = 16 * FTolerance * FTolerance * (1 - 1e-9);
+  // k chords or fewer while ceil(sqrt(0.25 × d / tolerance)) <= k, that is d <= 4 k² tolerance:
+  // the bound on d² for each k (QuadTo keeps a margin far above rounding on both sides).
+  for (int k = 1; k <= kFewChords; ++k) {
+    const double d = 4.0 * k * k * FTolerance;
+    FQuadBound[k] = d * d;
+  }
 }
 
 void TFlattener::MoveTo(double X, double Y) {
@@ -92,14 +95,40 @@ void TFlattener::MoveTo(double X, double Y) {
   FCur->Points.push_back(FLast);
 }
 
+namespace {
+
+// double(i) / n for the chord counts curves at text sizes take: the same quotients (made by the
+// compiler, correctly rounded as the division is), without a division's wait per point.
+struct TChordSteps {
+  double T[TFlattener::kFewChords + 1][TFlattener::kFewChords] = {};
+  constexpr TChordSteps() {
+    for (int n = 1; n <= TFlattener::kFewChords; ++n)
+      for (int i = 0; i < n; ++i) T[n][i] = double(i) / n;
+  }
+};
+constexpr TChordSteps kChordSteps;
+
+}  // namespace
+
 void TFlattener::QuadTo(double CX, double CY, double X, double Y) {
   const TPointD p0 = FLast, p1 = Apply(CX, CY), p2 = Apply(X, Y);
   const double ddx = p0.X - 2 * p1.X + p2.X, ddy = p0.Y - 2 * p1.Y + p2.Y;
-  // Most glyph curves take one chord: where the squared second difference is clearly below the
-  // bound, ChordCount's square root and division would say 1 too.
-  const int n = ddx * ddx + ddy * ddy < FOneChordQuad ? 1 : ChordCount(Len(ddx, ddy), 0.25, FTolerance);
+  // Glyph curves take a few chords: the first count whose bound the squared second difference
+  // clearly stays below is ChordCount's, without its square roots and division; near a bound,
+  // and past the last, ChordCount decides.
+  const double dd = ddx * ddx + ddy * ddy;
+  int n = 0;
+  for (int k = 1; k <= kFewChords; ++k) {
+    if (dd < FQuadBound[k] * (1 - 1e-9)) {
+      n = k;
+      break;
+    }
+    if (!(dd > FQuadBound[k] * (1 + 1e-9))) break;  // too near the bound to tell
+  }
+  if (n == 0) n = ChordCount(Len(ddx, ddy), 0.25, FTolerance);
+  const double* steps = n <= kFewChords ? kChordSteps.T[n] : nullptr;
   for (int i = 1; i < n; ++i) {
-    double t = double(i) / n, u = 1 - t;
+    double t = steps ? steps[i] : double(i) / n, u = 1 - t;
     FCur->Points.push_back({u * u * p0.X + 2 * u * t * p1.X + t * t * p2.X, u * u * p0.Y + 2 * u * t * p1.Y + t * t * p2.Y});
   }
   FCur->Points.push_back(p2);

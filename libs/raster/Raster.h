@@ -141,10 +141,12 @@ class TFlattener {
   }
   void Finish() { FOut.resize(FUsed); }
 
+  static constexpr int kFewChords = 16;  // chord counts QuadTo finds without a square root
+
  private:
   TPointD Apply(double X, double Y) const { return {X * FT.ScaleX + FT.TX, Y * FT.ScaleY + FT.TY}; }
   TTransform FT;
-  double FTolerance, FOneChordQuad;
+  double FTolerance, FQuadBound[kFewChords + 1];
   std::vector<TPolyline>& FOut;
   size_t FUsed = 0;
   TPolyline* FCur = nullptr;

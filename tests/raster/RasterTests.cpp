@@ -223,9 +223,9 @@ TEST(RasterMask, ManyRandomGlyphLikeOutlinesGiveTheReferencePixels) {
   }
 }
 
-// A curve takes one chord while its second difference d stays within 4 × tolerance (chord error
-// d / 4 per chord count squared): around that bound, with and without a transform.
-TEST(RasterFlatten, CurvesAroundTheOneChordBound) {
+// A curve takes k chords while its second difference d stays within 4 k² × tolerance (chord error
+// d / 4 per chord count squared): around those bounds, with and without a transform.
+TEST(RasterFlatten, CurvesAroundTheChordCountBounds) {
   struct {
     double Bulge, Scale;  // control point's offset from the chord's middle; d = 2 × Bulge × Scale
     size_t Points;
@@ -233,15 +233,22 @@ TEST(RasterFlatten, CurvesAroundTheOneChordBound) {
       {0.1, 1, 2}, {0.19999999, 1, 2}, {0.2, 1, 2}, {0.20000001, 1, 3}, {0.3, 1, 3},
       {0.81, 1, 4}, {19.99999, 0.01, 2}, {20.0001, 0.01, 3}, {0.0, 1, 2},
   };
-  for (const auto& c : cases) {
+  auto points = [](double Bulge, double Scale) {
     TPath p;
     p.MoveTo(0, 0);
-    p.QuadTo(5, c.Bulge, 10, 0);
+    p.QuadTo(5, Bulge, 10, 0);
     std::vector<TPolyline> f;
-    Flatten(p, TTransform{c.Scale, c.Scale, 0.5, 0.25}, 0.1, f);
-    ASSERT_EQ(f.size(), 1u);
-    EXPECT_EQ(f[0].Points.size(), c.Points) << "bulge " << c.Bulge << " at scale " << c.Scale;
-  }
+    Flatten(p, TTransform{Scale, Scale, 0.5, 0.25}, 0.1, f);
+    return f.size() == 1 ? f[0].Points.size() : 0;
+  };
+  for (const auto& c : cases) EXPECT_EQ(points(c.Bulge, c.Scale), c.Points) << "bulge " << c.Bulge << " at scale " << c.Scale;
+  // Around the bound of every count up to 20 (k chords while d <= 4 k² × tolerance).
+  for (int k = 1; k <= 20; ++k)
+    for (double f : {1 - 1e-6, 1 - 1e-12, 1.0, 1 + 1e-12, 1 + 1e-6}) {
+      const double bulge = 0.2 * k * k * f, d = 2 * bulge;
+      const size_t chords = size_t(std::max(1.0, std::ceil(std::sqrt(0.25 * d / 0.1))));
+      EXPECT_EQ(points(bulge, 1), chords + 1) << k << " chords, bulge " << bulge;
+    }
 }
 
 // The crossing search compares few chains pair by pair; the sorted sweep is its reference. Both
