@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/framework/QuickMetricsSeam.h"
+#include "controls/framework/TouchGestures.h"
 #include "controls/framework/TouchTools.h"
 
 namespace rz {
@@ -876,6 +877,11 @@ void TQuickWinControl::WndProc(TMessage& Message) {
       // The touch engine first, then the platform's handling.
       ProcessTouch(this, Message);
       if (!g.Alive()) return;
+      break;
+    case WM_GESTURENOTIFY:
+      // Closing a menu runs its handlers, which may free this control.
+      if (!GestureNotifyAllowed(this) || !g.Alive()) return;
+      ConfigureGestures(this);
       break;
     default:
       break;

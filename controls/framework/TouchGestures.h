@@ -74,6 +74,12 @@ void SetGestureSource(const TGestureSource* Source);
 // The window side of the gesture-notify message: sets the control's window configuration from
 // its touch manager (unless it passes through to its parent).
 void ConfigureGestures(TWinControl* Control);
+// The open-menu rule of the gesture-notify message (OpenMenuHooks.h): false when every gesture
+// has been blocked for Control's window and the message is done; true when the default handling
+// follows (a menu that closes on outside clicks is closed by then).
+bool GestureNotifyAllowed(TWinControl* Control);
+// The configuration that blocks every gesture.
+constexpr TGestureConfig kBlockAllGestures{0, 0, 1};
 // Reads a gesture message's record with Location in Control's client coordinates.
 bool ReadGesture(TWinControl* Control, const TMessage& Message, TGestureInfo& Info);
 // A handled gesture message's record is closed by its handler.

@@ -12,6 +12,7 @@ const TGestureSource* gSource = &kNone;
 const TGestureSource& GestureSource() { return *gSource; }
 void SetGestureSource(const TGestureSource* Source) { gSource = Source ? Source : &kNone; }
 void ConfigureGestures(TWinControl*) {}
+bool GestureNotifyAllowed(TWinControl*) { return true; }
 bool ReadGesture(TWinControl*, const TMessage&, TGestureInfo&) { return false; }
 void CloseGesture(const TMessage&) {}
 

@@ -5,6 +5,7 @@
 
 #include "classlib/Controls.h"
 #include "controls/framework/TouchGestures.h"
+#include "controls/framework/OpenMenuHooks.h"
 
 namespace rz {
 
@@ -66,6 +67,14 @@ void ConfigureGestures(TWinControl* Control) {
   if (GesturesPassThrough(t->InteractiveGestures(), t->InteractiveGestureOptions())) return;
   const auto c = GestureConfigFor(t->InteractiveGestures(), t->InteractiveGestureOptions());
   if (gSource->Configure) gSource->Configure(Control->HandleValue(), c.data(), static_cast<uint32_t>(c.size()));
+}
+
+bool GestureNotifyAllowed(TWinControl* Control) {
+  if (!Control || !Control->HandleAllocated()) return true;
+  HWND own = static_cast<HWND>(Control->HandleValue());
+  if (ApplyMenuGestureRule(GetAncestor(own, GA_ROOT)) != TMenuGestureAction::BlockAll) return true;
+  if (gSource->Configure) gSource->Configure(own, &kBlockAllGestures, 1);
+  return false;
 }
 
 bool ReadGesture(TWinControl* Control, const TMessage& Message, TGestureInfo& Info) {

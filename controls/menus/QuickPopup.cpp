@@ -105,6 +105,7 @@ TQuickPopupMenu::TQuickPopupMenu(TComponent* AOwner)
     if (gPresenter) return false;  // a test's own presenter, and its own application side
     InstallQuickMenuWindows();
     InstallQuickMenuAppHooks();
+    InstallQuickMenuGestureHooks();
     return true;
   }();
   (void)installed;

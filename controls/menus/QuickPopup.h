@@ -47,6 +47,7 @@ struct TQuickMenuAppHooks {
 TQuickMenuAppHooks& QuickMenuAppHooks();
 #ifdef _WIN32
 void InstallQuickMenuAppHooks();
+void InstallQuickMenuGestureHooks();  // the open menu as the framework's gesture rule sees it
 bool QuickMenuHooksInstalled();  // both thread hooks are in place
 #endif
 

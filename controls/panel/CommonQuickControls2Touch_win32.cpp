@@ -1,5 +1,6 @@
-// The vector panel's interactive gestures: the gesture-notify message releases both bars and
-// sets the window's gesture configuration from the touch manager; a pan gesture moves the
+// The vector panel's interactive gestures: the gesture-notify message releases both bars, then
+// the quick control's handling applies the open-menu rule and sets the window's gesture
+// configuration from the touch manager; a pan gesture moves the
 // content through the bars, so their smoothing, elasticity and inertia apply as to a
 // middle-button pan; the bars' inertia, not the platform's, follows the fingers' release.
 #include <windows.h>
@@ -13,7 +14,6 @@ void TCustomVectorPanel::GestureNotify(TMessage& Message) {
   // A gesture starts: whatever drags a bar ends now (a glide or the spring-back follows).
   for (auto* b : FBar)
     if (b) b->Release();
-  ConfigureGestures(this);
 }
 
 bool TCustomVectorPanel::Gesture(TMessage& Message) {
