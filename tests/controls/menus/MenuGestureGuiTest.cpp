@@ -12,6 +12,7 @@
 #include "controls/framework/QuickTimers.h"
 #include "controls/framework/TestGestures.h"
 #include "controls/menus/QuickPopup.h"
+#include "controls/menus/QuickPopupWindow.h"
 #include "controls/panel/CommonQuickControls2.h"
 
 namespace rz {
@@ -132,25 +133,22 @@ TEST(MenuGestureGui, WithNoMenuOpenTheControlKeepsItsOwn) {
   EXPECT_EQ(f.Releases.Count, 2);
 }
 
-// A control on the menu's own window (as its scroll bar is) keeps its gestures: made while the
-// loop runs, from a timer the loop dispatches, in the menu's window.
+// A control on the menu's own window keeps its gestures: the window's scroll bar, asked while
+// the loop runs, from a timer that the loop dispatches.
 struct OnMenuWindow {
   static inline bool MenuOpen = false, Found = false;
   static inline HWND Control = nullptr;
   static void CALLBACK Tick(HWND, UINT, UINT_PTR Id, DWORD) {
     KillTimer(nullptr, Id);
-    HWND menuWnd = FindWindowW(L"RzQuickMenuWindow", nullptr);
-    Found = menuWnd != nullptr;
+    const auto& wins = OpenMenuWindows();
+    Found = !wins.empty() && wins[0]->ScrollBar;
     if (Found) {
-      auto* c = new TQuickCustomControl(nullptr);
-      c->SetParentWindow(menuWnd);
-      c->SetBounds(0, 0, 20, 20);
-      c->Touch()->SetInteractiveGestures(igPan);
-      c->Touch()->SetInteractiveGestureOptions(0);
-      Control = c->Handle();
+      TNumBar* bar = wins[0]->ScrollBar;
+      bar->Touch()->SetInteractiveGestures(igPan);
+      bar->Touch()->SetInteractiveGestureOptions(0);
+      Control = bar->Handle();
       SendMessageW(Control, WM_GESTURENOTIFY, 0, 0);
       MenuOpen = ActiveQuickMenu() != nullptr;
-      Free(c);
     }
     PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
   }
