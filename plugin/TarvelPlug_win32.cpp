@@ -29,10 +29,13 @@ std::unique_ptr<INotebookEditor> MakeSynthForm(TTestPlug& Plug) {
 bool GStarted = false;
 
 // The toolkit's services end with the last instance (their windows and clock subscriptions
-// must not outlive this library's code) and start again with the next. The font unit stays
-// with the process once loaded: each unload and reload of the font cache library leaves two
-// kernel handles behind under Wine, and FreeLibrary must not run under our loader lock.
-void LastInstanceGone() { FinalizeToolkitServices(); }
+// must not outlive this library's code) and start again with the next; the font unit ends
+// after them (they still draw while they end), which unloads the font cache library and so
+// frees its cache. Here, not at our own unload: FreeLibrary must not run under the loader lock.
+void LastInstanceGone() {
+  FinalizeToolkitServices();
+  FinalizeQuickFonts();
+}
 
 void StartUp() {
   if (GStarted) return;

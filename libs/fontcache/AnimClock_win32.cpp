@@ -26,7 +26,9 @@ class TWinDriver final : public TClockDriver {
   explicit TWinDriver(TAnimClockCore& Core) : FCore(Core) { QueryPerformanceFrequency(&FFreq); }
   ~TWinDriver() override {
     Stop();
-    if (FWnd) DestroyWindow(FWnd);
+    // The class goes too: a DLL's classes outlive its unload, and a reload at another address
+    // would find the class with the old window procedure.
+    if (FWnd && DestroyWindow(FWnd)) UnregisterClassW(kClassName, ThisModule());
   }
 
   void Start(int32_t IntervalMs) override {

@@ -1076,7 +1076,9 @@ void TFontFace::Outline(int Glyph, TGlyphOutline& Out) const {
     Out.Empty = true;
     return;
   }
-  static thread_local TGlyphShape shape;  // its buffer is kept from glyph to glyph
+  // Not kept across calls (only tests and tools ask for outlines): a thread-local one would make
+  // the threads library's record of the thread, which no unload of this library gives back.
+  TGlyphShape shape;
   Shape(Glyph, shape);
   PathOf(shape, Out);
 }

@@ -121,6 +121,23 @@ void BoxBlur3(std::vector<uint8_t>& C, int W, int H) {
 
 }  // namespace
 
+namespace {
+
+// The outline, the rasteriser and their buffers are kept from glyph to glyph. They are made with
+// the library, not as statics of the function: the guard of a function's static makes, on its
+// first use in a thread, the threads library's record of that thread (a thread handle and an
+// event), which no unload of this library gives back.
+struct TGlyphScratch {
+  std::mutex Lock;
+  TGlyphShape Shape;
+  TGlyphOutline Outline;
+  raster::TRasterizer Rasterizer;
+  std::vector<raster::TPolyline> Lines;
+};
+TGlyphScratch gScratch;
+
+}  // namespace
+
 void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double SizeScale, int Phase,
                  TGlyphImage& Out) {
   {
@@ -130,13 +147,11 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
     cov.clear(), halo.clear();
     Out.Coverage = std::move(cov), Out.Halo = std::move(halo);
   }
-  // The outline, the rasteriser and their buffers are kept from glyph to glyph.
-  static std::mutex lock;
-  static TGlyphShape shape;
-  static TGlyphOutline o;
-  static raster::TRasterizer rasterizer;
-  static std::vector<raster::TPolyline> lines;
-  std::lock_guard<std::mutex> l(lock);
+  std::lock_guard<std::mutex> l(gScratch.Lock);
+  TGlyphShape& shape = gScratch.Shape;
+  TGlyphOutline& o = gScratch.Outline;
+  raster::TRasterizer& rasterizer = gScratch.Rasterizer;
+  std::vector<raster::TPolyline>& lines = gScratch.Lines;
   const double scale = S.Height * SizeScale / Face.UnitsPerEm();
   const double sx = scale * S.Aspect, sy = scale;
   const double ex = EmboldenPixels(S, SizeScale), ey = ex * S.WeightAspect;

@@ -67,8 +67,17 @@ size_t HeapInUse() {
   return used;
 }
 
+// The lowest free kernel handle value: handles are handed out lowest first, so leaked ones push
+// it up (Wine keeps no handle count).
+uintptr_t NextHandle() {
+  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  CloseHandle(h);
+  return reinterpret_cast<uintptr_t>(h);
+}
+
 // Each cycle starts the font unit (loading the library), caches some 1,300 glyphs and ends the
-// unit (unloading the library): what the library made goes with it, so the heap stays flat.
+// unit (unloading the library): what the library made goes with it, so the heap and the
+// process's kernel handles stay flat.
 TEST(QuickFontsOnWindows, UnloadingTheLibraryFreesItsCache) {
   const std::u16string artwork = WinPath(std::string(RZ_BINARY_DIR) + "/dist/Artwork/Fonts/");
   std::u16string text;
@@ -100,9 +109,14 @@ TEST(QuickFontsOnWindows, UnloadingTheLibraryFreesItsCache) {
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_GT(glyphs, 1000u);
   const size_t before = HeapInUse();
+  const uintptr_t handlesBefore = NextHandle();
   constexpr int kCycles = 12;
   for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) cycle();
   const size_t after = HeapInUse();
+  // The threads library inside the DLL left a thread handle and an event per load when a
+  // guarded static was first used on a thread.
+  EXPECT_LE(NextHandle(), handlesBefore + 4) << (NextHandle() - handlesBefore) / 4 << " handles over " << kCycles
+                                             << " cycles";
   // A leaking cache lost some 0.4 MB a cycle, the C++ runtime's pool 73 KB.
   EXPECT_LT(after, before + 32 * 1024) << "before " << before << ", after " << after << " over " << kCycles
                                         << " cycles";
