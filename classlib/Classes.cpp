@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "classlib/Streaming.h"
 #include "classlib/TypInfo.h"
@@ -287,8 +289,20 @@ std::string LowerAscii(std::string_view s) {
 }
 }  // namespace
 
+namespace {
+// Class information lives as long as the code it describes: in a DLL that is until the DLL is
+// unloaded, when this store goes with the module's other statics (it is made with the first
+// class, before anything can look classes up, so it goes after whatever did).
+std::vector<std::unique_ptr<TClassInfo>>& ClassStore() {
+  static std::vector<std::unique_ptr<TClassInfo>> store;
+  return store;
+}
+}  // namespace
+
 TClassInfo* detail::NewClassInfo(const char* Name, const TClassInfo* Parent) {
-  auto* i = new TClassInfo;  // lives for the process, as class information does
+  auto& store = ClassStore();
+  store.push_back(std::make_unique<TClassInfo>());
+  TClassInfo* i = store.back().get();
   i->Name = Name;
   i->Parent = Parent;
   return i;

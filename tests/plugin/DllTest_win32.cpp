@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,6 +183,40 @@ TEST_F(DllTest, StateThroughBothSystemStreams) {
   again->Release();
   a->Table->DestroyPlugin(a);
   b->Table->DestroyPlugin(b);
+}
+
+// Bytes in use on the process's heaps (the C runtime keeps its own).
+size_t HeapInUse() {
+  HANDLE heaps[64];
+  const DWORD n = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
+  size_t used = 0;
+  for (DWORD i = 0; i < n; ++i) {
+    PROCESS_HEAP_ENTRY e{};
+    HeapLock(heaps[i]);
+    while (HeapWalk(heaps[i], &e))
+      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += e.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return used;
+}
+
+// A host that loads and unloads the library gets back what its statics made: the class
+// information of every control and form class was kept (some 280 KB a load).
+TEST(DllUnload, TheLibrarysStaticsGoWithIt) {
+  auto cycle = [] {
+    HMODULE m = LoadLibraryW(DllPath().c_str());
+    ASSERT_NE(m, nullptr);
+    FreeLibrary(m);
+    ASSERT_EQ(GetModuleHandleW(DllPath().c_str()), nullptr) << "the library stays loaded";
+  };
+  for (int i = 0; i < 3; ++i) cycle();  // the loader's and the system libraries' first-use allocations
+  ASSERT_FALSE(HasFatalFailure());
+  const size_t before = HeapInUse();
+  constexpr int kCycles = 8;
+  for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) cycle();
+  const size_t after = HeapInUse();
+  EXPECT_LT(after, before + 32 * 1024) << "before " << before << ", after " << after << " over " << kCycles
+                                        << " cycles";
 }
 
 }  // namespace
