@@ -63,14 +63,30 @@ TFrameTiming QueryFrameTiming() {
 // --- timer-period requests
 
 namespace {
+// The multimedia library is bound when a period is first asked for, not imported: few timers
+// ask, and under Wine each load and unload of it leaves a dozen kernel handles behind, which a
+// host that loads and unloads the plug-in would collect. Once loaded it stays.
+HMODULE Winmm() {
+  static HMODULE lib = LoadLibraryW(L"winmm.dll");
+  return lib;
+}
+template <class F>
+F WinmmEntry(const char* Name) {
+  return Winmm() ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(Winmm(), Name))) : nullptr;
+}
 bool WinPeriodRange(int32_t& Min, int32_t& Max) {
+  auto caps = WinmmEntry<MMRESULT(WINAPI*)(LPTIMECAPS, UINT)>("timeGetDevCaps");
   TIMECAPS tc{};
-  if (timeGetDevCaps(&tc, sizeof(tc)) != MMSYSERR_NOERROR) return false;
+  if (!caps || caps(&tc, sizeof(tc)) != MMSYSERR_NOERROR) return false;
   Min = int32_t(tc.wPeriodMin), Max = int32_t(tc.wPeriodMax);
   return true;
 }
-void WinPeriodBegin(int32_t P) { timeBeginPeriod(UINT(P)); }
-void WinPeriodEnd(int32_t P) { timeEndPeriod(UINT(P)); }
+void WinPeriodBegin(int32_t P) {
+  if (auto begin = WinmmEntry<MMRESULT(WINAPI*)(UINT)>("timeBeginPeriod")) begin(UINT(P));
+}
+void WinPeriodEnd(int32_t P) {
+  if (auto end = WinmmEntry<MMRESULT(WINAPI*)(UINT)>("timeEndPeriod")) end(UINT(P));
+}
 }  // namespace
 
 TTimerPeriodApi& TimerPeriodApi() {

@@ -200,8 +200,17 @@ size_t HeapInUse() {
   return used;
 }
 
+// The lowest free kernel handle value: handles are handed out lowest first, so leaked ones push
+// it up (Wine keeps no handle count).
+uintptr_t NextHandle() {
+  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  CloseHandle(h);
+  return reinterpret_cast<uintptr_t>(h);
+}
+
 // A host that loads and unloads the library gets back what its statics made: the class
-// information of every control and form class was kept (some 280 KB a load).
+// information of every control and form class was kept (some 280 KB a load), and the multimedia
+// library it imported left a dozen handles behind each time it went with it.
 TEST(DllUnload, TheLibrarysStaticsGoWithIt) {
   auto cycle = [] {
     HMODULE m = LoadLibraryW(DllPath().c_str());
@@ -212,11 +221,16 @@ TEST(DllUnload, TheLibrarysStaticsGoWithIt) {
   for (int i = 0; i < 3; ++i) cycle();  // the loader's and the system libraries' first-use allocations
   ASSERT_FALSE(HasFatalFailure());
   const size_t before = HeapInUse();
+  const uintptr_t handlesBefore = NextHandle();
   constexpr int kCycles = 8;
   for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) cycle();
   const size_t after = HeapInUse();
   EXPECT_LT(after, before + 32 * 1024) << "before " << before << ", after " << after << " over " << kCycles
                                         << " cycles";
+  // Two a cycle remain: the statically linked threads library's record of this thread, made by
+  // the first guarded static of each load (the font cache library has none; this one has many).
+  const uintptr_t grown = (NextHandle() - handlesBefore) / 4;
+  EXPECT_LE(grown, 2u * kCycles + 1) << grown << " handles over " << kCycles << " cycles";
 }
 
 }  // namespace
