@@ -1055,7 +1055,8 @@ bool ContoursCannotCross(const TGlyphShape& Shape) {
 bool TFontFace::CannotCross(int Glyph) const {
   if (Glyph < 0 || Glyph >= FNumGlyphs) return false;
   if (FSimple.empty() || !FSimple[size_t(Glyph)]) {
-    static thread_local TGlyphShape shape;
+    // Once per glyph (the answer is kept). Not thread_local: see Outline.
+    TGlyphShape shape;
     Shape(Glyph, shape);
     return CannotCross(Glyph, shape);
   }
