@@ -142,6 +142,9 @@ TVectorForm::TVectorForm(TComponent* AOwner) : TUnpaintedWPForm(AOwner) {
   FShowAmount = 1;
   SetPixelsPerInch(96);
   FDrag.DragMode = -2;
+  // Its gestures are its own (taps and pans of the frame), under the platform's configuration.
+  Touch()->SetInteractiveGestures(0);
+  Touch()->SetParentTabletOptions(false);
   ColorChanged();
 }
 

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "controls/forms/WPControl.h"
+#include "controls/framework/TouchGestures.h"
+#include "controls/framework/TouchTools.h"
 
 namespace rz {
 
@@ -78,6 +80,8 @@ TCustomWPForm::TCustomWPForm(TComponent* AOwner) : TCustomForm(AOwner) {
   SetPaintRoot(this, true);
   SetSnapBuffer(8);
   FGeom.SnapBuffer = 8;
+  Touch()->SetInteractiveGestures(igPressAndTap);
+  Touch()->SetInteractiveGestureOptions(igoParentPassthrough);
 }
 
 TCustomWPForm::~TCustomWPForm() { RunDestruction(); }
@@ -526,6 +530,17 @@ void TCustomWPForm::WndProc(TMessage& Message) {
       }
       RouteWheel(Message);
       return;
+    case WM_GESTURENOTIFY:
+      // Under an open menu: the menu closes first, or the form's window takes no gestures.
+      // Closing a menu runs its handlers, which may free this form.
+      if (!GestureNotifyAllowed(this) || !g.Alive()) return;
+      ConfigureGestures(this);
+      break;
+    case WM_TOUCH:
+      // The touch engine first, then the platform's handling.
+      ProcessTouch(this, Message);
+      if (!g.Alive()) return;
+      break;
     case CM_VISIBLECHANGED:
       if (FVisible && FNoActivate && !FParentWindow && !FParent) {
         Handle();

@@ -1,5 +1,5 @@
 // Gesture notifications while a toolkit menu's loop runs under Wine: a menu that closes on
-// outside clicks is closed and the control's own configuration follows; any other open menu
+// outside clicks is closed and the control's (or toolkit form's) own configuration follows; any other open menu
 // blocks every gesture for the control's window; a control on the menu's own window, or one
 // with no menu open, keeps its own configuration. The notifications are posted before the menu
 // opens, so its loop dispatches them; a posted Escape closes a menu that stayed open.
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "classlib/Forms.h"
+#include "controls/forms/WPControl.h"
 #include "controls/framework/QuickControls.h"
 #include "controls/framework/QuickTimers.h"
 #include "controls/framework/TestGestures.h"
@@ -46,6 +47,7 @@ struct Fixture {
   TQuickCustomControl* root = nullptr;
   TVectorPanel* panel = nullptr;
   TQuickCustomControl* plain = nullptr;
+  TPluginSupportForm* wp = nullptr;  // a toolkit form of its own: it wants press-and-tap
   TQuickPopupMenu menu{nullptr};
   TReleases Releases;
   Fixture() {
@@ -70,6 +72,9 @@ struct Fixture {
       c->Touch()->SetInteractiveGestures(igPan);
       c->Touch()->SetInteractiveGestureOptions(0);
     }
+    wp = new TPluginSupportForm(nullptr);
+    wp->SetBounds(360, 40, 120, 100);
+    wp->Show();
     auto* item = new TQuickMenuItem(&menu);
     item->SetCaption(u"One");
     menu.Items()->Add(item);
@@ -77,6 +82,7 @@ struct Fixture {
     Pump();
   }
   ~Fixture() {
+    Free(wp);
     Free(form);
     Pump();
     SetAnimClockOverride(nullptr);
@@ -84,12 +90,15 @@ struct Fixture {
 };
 
 bool IsPanConfig(const std::vector<TGestureConfig>& C) { return C.size() == 5 && C[1].Id == gidPan && C[1].Want == 1; }
+bool IsPressAndTapConfig(const std::vector<TGestureConfig>& C) {
+  return C.size() == 5 && C[4].Id == gidPressAndTap && C[4].Want == 1 && C[1].Want == 0;
+}
 bool IsBlockAll(const std::vector<TGestureConfig>& C) {
   return C.size() == 1 && C[0].Id == 0 && C[0].Want == 0 && C[0].Block == 1;
 }
 
 TEST(MenuGestureGui, GestureNotifyWhileAMenuIsOpen) {
-  enum Target { Panel, Plain };
+  enum Target { Panel, Plain, Form };
   struct Case {
     const char* Name;
     TQuickPopupOptions Options;
@@ -102,11 +111,13 @@ TEST(MenuGestureGui, GestureNotifyWhileAMenuIsOpen) {
       {"default options: the panel's window blocks all", poDefaultOptions, Panel, false},
       {"a plain windowed control: closed, then its own", poClickAnyOutside, Plain, true},
       {"a plain windowed control: blocks all", poDefaultOptions, Plain, false},
+      {"a toolkit form: closed, then its own", poClickAnyOutside, Form, true},
+      {"a toolkit form: blocks all", poEatClicks, Form, false},
   };
   for (const Case& c : cases) {
     Fixture f;
     f.menu.SetOptions(c.Options);
-    HWND h = c.To == Panel ? f.panel->Handle() : f.plain->Handle();
+    HWND h = c.To == Panel ? f.panel->Handle() : c.To == Plain ? f.plain->Handle() : f.wp->Handle();
     PostMessageW(h, WM_GESTURENOTIFY, 0, 0);
     PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
     f.menu.Popup(60, 60);
@@ -118,7 +129,8 @@ TEST(MenuGestureGui, GestureNotifyWhileAMenuIsOpen) {
     ASSERT_EQ(f.Gestures.Configured.size(), 1u) << c.Name;
     EXPECT_EQ(f.Gestures.Configured[0].Window, static_cast<void*>(h)) << c.Name;
     const auto& got = f.Gestures.Configured[0].Configs;
-    EXPECT_TRUE(c.ClosedByGesture ? IsPanConfig(got) : IsBlockAll(got)) << c.Name;
+    const bool own = c.To == Form ? IsPressAndTapConfig(got) : IsPanConfig(got);
+    EXPECT_TRUE(c.ClosedByGesture ? own : IsBlockAll(got)) << c.Name;
   }
 }
 
@@ -127,9 +139,11 @@ TEST(MenuGestureGui, WithNoMenuOpenTheControlKeepsItsOwn) {
   f.menu.SetOptions(poEatClicks);
   SendMessageW(f.panel->Handle(), WM_GESTURENOTIFY, 0, 0);
   SendMessageW(f.plain->Handle(), WM_GESTURENOTIFY, 0, 0);
-  ASSERT_EQ(f.Gestures.Configured.size(), 2u);
+  SendMessageW(f.wp->Handle(), WM_GESTURENOTIFY, 0, 0);
+  ASSERT_EQ(f.Gestures.Configured.size(), 3u);
   EXPECT_TRUE(IsPanConfig(f.Gestures.Configured[0].Configs));
   EXPECT_TRUE(IsPanConfig(f.Gestures.Configured[1].Configs));
+  EXPECT_TRUE(IsPressAndTapConfig(f.Gestures.Configured[2].Configs));
   EXPECT_EQ(f.Releases.Count, 2);
 }
 
