@@ -834,7 +834,8 @@ bool TFontFace::ReadForFlatten(int Glyph, TGlyphShape& Out) const {
   return ReadSimple(Glyph, Out) >= 0;
 }
 
-void TFontFace::FlattenRead(const raster::TTransform& T, double Tolerance, std::vector<raster::TPolyline>& Out) const {
+void TFontFace::FlattenRead(const raster::TTransform& T, double Tolerance, std::vector<raster::TPolyline>& Out,
+                            bool KeepSpare) const {
   raster::TFlattener f(T, Tolerance, Out);
   if (S->RawPoints > 0) {
     // FlattenShape's figures: every contour starts with a move and closes before the next.
@@ -853,7 +854,7 @@ void TFontFace::FlattenRead(const raster::TTransform& T, double Tolerance, std::
     });
     if (open) f.Close();
   }
-  f.Finish();
+  f.Finish(KeepSpare);
 }
 
 void TFontFace::Shape(int Glyph, TGlyphShape& Out) const {

@@ -63,7 +63,8 @@ class TFontFace {
   // figures of it without making the steps. Nothing else may use the face in between. False
   // (nothing read) for composite and CFF glyphs: take Shape.
   bool ReadForFlatten(int Glyph, TGlyphShape& Out) const;
-  void FlattenRead(const raster::TTransform& T, double Tolerance, std::vector<raster::TPolyline>& Out) const;
+  void FlattenRead(const raster::TTransform& T, double Tolerance, std::vector<raster::TPolyline>& Out,
+                   bool KeepSpare = false) const;  // as TFlattener::Finish
   // Shape through stb_truetype alone: the reference the direct reader is checked against.
   void ShapeReference(int Glyph, TGlyphShape& Out) const;
 

@@ -209,7 +209,7 @@ void RenderGlyph(const TFontFace& Face, const TStrike& S, int Glyph, double Size
   {
     const raster::TTransform t = plain ? raster::TTransform{sx, -sy, phase - Out.X, double(-Out.Y)}
                                        : raster::TTransform{1, 1, double(-Out.X), double(-Out.Y)};
-    if (direct) Face.FlattenRead(t, kTolerance, lines);
+    if (direct) Face.FlattenRead(t, kTolerance, lines, true);
     else if (plain) FlattenShape(shape, t, kTolerance, lines);
     else raster::Flatten(path, t, kTolerance, lines);
     rasterizer.FillMask(Out.Coverage.data(), Out.W, Out.H, Out.W, lines, simple);

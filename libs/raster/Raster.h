@@ -139,7 +139,15 @@ class TFlattener {
     FCur->Closed = true;
     FLast = FCur->Points.front();
   }
-  void Finish() { FOut.resize(FUsed); }
+  // KeepSpare leaves the figures past the last one empty instead of dropping them, so their
+  // buffers stay for the next use (the rasteriser skips empty figures).
+  void Finish(bool KeepSpare = false) {
+    if (!KeepSpare) {
+      FOut.resize(FUsed);
+      return;
+    }
+    for (size_t i = FUsed; i < FOut.size(); ++i) FOut[i].Points.clear(), FOut[i].Closed = false;
+  }
 
   static constexpr int kFewChords = 16;  // chord counts QuadTo finds without a square root
 

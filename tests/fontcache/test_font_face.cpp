@@ -285,6 +285,13 @@ TEST_F(HostileFonts, DirectShapesAreStbsShapes) {
                     read.Y2 == ref.Y2) << what;
         f->FlattenRead(t, 0.1, b);
         expectSame(b, ", flattened as read");
+        // Keeping spare figures: the same ones first, the rest left empty.
+        std::vector<raster::TPolyline> spare(a.size() + 3, raster::TPolyline{{{1, 2}, {3, 4}, {5, 0}}, true});
+        f->FlattenRead(t, 0.1, spare, true);
+        ASSERT_EQ(spare.size(), a.size() + 3) << what;
+        for (size_t k = a.size(); k < spare.size(); ++k) ASSERT_TRUE(spare[k].Points.empty() && !spare[k].Closed) << what;
+        spare.resize(a.size());
+        expectSame(spare, ", flattened as read over spare figures");
       }
     }
   }
