@@ -285,7 +285,11 @@ void Prepare(TQuickPopupMenu& Menu, int X, int Y) {
 
 // The shared look follows the popup density and the animation level.
 void PopupSizesChanged() {
-  if (PopupMetrics) SharedMenuProp().M = MenuMetricsWithFonts(PopupMetrics->Scale);
+  if (!PopupMetrics) return;
+  TQuickMenuMetrics& m = SharedMenuProp().M;
+  const TQuickMenuMetrics was = m;
+  m = MenuMetricsWithFonts(PopupMetrics->Scale);
+  m.PadLeft = was.PadLeft, m.PadTop = was.PadTop, m.PadRight = was.PadRight, m.PadBottom = was.PadBottom;
 }
 void PopupPadding(int32_t Side) {
   TQuickMenuMetrics& m = SharedMenuProp().M;
@@ -306,6 +310,7 @@ void InstallQuickMenuWindows() {
   SetQuickMenuPrepare(&Prepare);
   SettingsHooks().PopupSizesChanged = &PopupSizesChanged;
   SettingsHooks().PopupPadding = &PopupPadding;
+  PopupSizesChanged();
 }
 
 }  // namespace rz

@@ -179,6 +179,25 @@ TEST_F(MenuWindowFixture, HostKeysGivenToTheModelShowInTheWindow) {
                      [&] { EXPECT_EQ(Win(0)->View().Selected, 1) << "the window follows the model"; }});
 }
 
+TEST_F(MenuWindowFixture, WindowsScaleWithThePopupDensity) {
+  InitDispMetrics();
+  int32_t heights[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    ApplyPPI(96, k == 0 ? 96 : 192, 96, 96, 96);
+    TQuickPopupMenu m(nullptr);
+    Add(m.Items(), &m, u"One");
+    Add(m.Items(), &m, u"Two");
+    Show(m, 100, 100, {[&] {
+          const TMenuWindowModel& v = Win(0)->View();
+          EXPECT_FLOAT_EQ(v.Prop.M.Scale, k == 0 ? 1.0f : 2.0f);
+          heights[k] = WindowRect(Win(0)->Handle()).Height();
+        }});
+  }
+  ApplyPPI(96, 96, 96, 96, 96);
+  EXPECT_GT(heights[1], heights[0] * 17 / 10) << "about twice as tall at 192 PPI";
+  EXPECT_LT(heights[1], heights[0] * 21 / 10);
+}
+
 TEST_F(MenuWindowFixture, TwentyItemsNearTheBottomOfASmallScreenTakeTwoColumns) {
   gWork = {0, 0, 480, 360};
   TQuickPopupMenu m(nullptr);
