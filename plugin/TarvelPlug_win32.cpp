@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "controls/framework/QuickDispMetrics.h"
+#include "controls/menus/QuickPopupWindow.h"
 #include "graphics/QuickFont.h"
 #include "plugin/PlugApp_win32.h"
 #include "plugin/SynthForm_win32.h"
@@ -33,6 +34,7 @@ bool GStarted = false;
 // after them (they still draw while they end), which unloads the font cache library and so
 // frees its cache. Here, not at our own unload: FreeLibrary must not run under the loader lock.
 void LastInstanceGone() {
+  FinishMenuFades();
   FinalizeToolkitServices();
   FinalizeQuickFonts();
 }

@@ -715,6 +715,12 @@ TMenuOutcome TQuickMenuModel::Press(TMenuButton B, TPoint P) {
 TMenuOutcome TQuickMenuModel::Release(TMenuButton B, TPoint P, bool Double) {
   TMenuOutcome o;
   if (!FRunning) return o;
+  // The release's own position counts as a move: coalesced moves may bring no move message
+  // between the opening and a release far away.
+  if (FIgnoreNextUp) {
+    int64_t dx = P.X - FOpenPoint.X, dy = P.Y - FOpenPoint.Y;
+    if (std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) > 16) FIgnoreNextUp = false;
+  }
   if (FIgnoreNextUp && !Double) {
     FIgnoreNextUp = false;
     return o;

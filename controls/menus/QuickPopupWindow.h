@@ -88,6 +88,9 @@ void SetMenuWorkAreaQuery(TMenuWorkAreaQuery Query);  // nullptr: the monitor's 
 // The windows of the menu whose loop runs now, top first (empty when none runs).
 const std::vector<TQuickPopupMenuWindow*>& OpenMenuWindows();
 
+// Ends every chosen item's fade at once (its window goes): before the library's code goes away.
+void FinishMenuFades();
+
 // Blending mode of the desktop now (0 none, 1 layered, 2 composed), from the shared settings.
 int CurrentMenuBlendingMode();
 

@@ -18,6 +18,8 @@ namespace rz {
 namespace {
 
 TMenuDesktopQuery gDesktopQuery = nullptr;
+// Windows of chosen items still fading; they belong to nobody until they end.
+std::vector<TQuickPopupMenuWindow*> gFading;
 
 TMenuDesktop PlatformDesktop() {
   TMenuDesktop d;
@@ -57,6 +59,7 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner) : TBaseGlassFor
 }
 
 TQuickPopupMenuWindow::~TQuickPopupMenuWindow() {
+  gFading.erase(std::remove(gFading.begin(), gFading.end(), this), gFading.end());
   AnimUnsubscribeAll(this);
   RunDestruction();
 }
@@ -82,6 +85,8 @@ void TQuickPopupMenuWindow::Attach(TQuickPopupMenu* Menu, size_t Level) {
   FMenu = Menu;
   FLevel = Level;
   FClockOk = FSubscribed = AnimSubscribe<&TQuickPopupMenuWindow::AnimTick>(this, false);
+  // The handle first, so a blended window is layered with its alpha before it is first shown.
+  (void)Handle();
   Refresh();
 }
 
@@ -193,6 +198,7 @@ bool TQuickPopupMenuWindow::BeginChosenFade(int32_t I) {
   FView.Opening = 0;
   FView.AnimList.clear();
   FMenu = nullptr;
+  gFading.push_back(this);
   TRect r = FView.L.Items[static_cast<size_t>(I)].R;
   r.Left -= FView.ScrollX;
   r.Right -= FView.ScrollX;
@@ -206,6 +212,12 @@ bool TQuickPopupMenuWindow::BeginChosenFade(int32_t I) {
   ApplyAlpha(static_cast<uint8_t>(FFadeAlpha0));
   Invalidate();
   return true;
+}
+
+void FinishMenuFades() {
+  std::vector<TQuickPopupMenuWindow*> all;
+  all.swap(gFading);
+  for (TQuickPopupMenuWindow* w : all) w->Free();
 }
 
 void TQuickPopupMenuWindow::ScrollBarChange(TObject*) {

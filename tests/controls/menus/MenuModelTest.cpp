@@ -261,6 +261,24 @@ TEST(MenuMouse, RightReleaseWithinSixteenPixelsDoesNotActivate) {
   }
 }
 
+TEST(MenuMouse, RightReleaseFarAwayWithoutAMoveMessageActivates) {
+  // Moves may be coalesced away: the release alone carries the pointer 24 pixels down.
+  for (int dy : {10, 24}) {
+    Menu m;
+    Tree t;
+    t.Add(nullptr, u"First item");
+    t.Add(nullptr, u"Second item");
+    ASSERT_TRUE(m.M.Open(t.Root.get(), {100, 100}, true, false));
+    TPoint p{104, 100 + dy};
+    size_t win;
+    int32_t item;
+    ASSERT_TRUE(m.M.HitTest(p, win, item));
+    ASSERT_GE(item, 0);
+    m.M.Release(TMenuButton::Right, p);
+    EXPECT_EQ(m.Clicks.size(), dy > 16 ? 1u : 0u) << dy;
+  }
+}
+
 TEST(MenuMouse, NoCloseItemStaysOpenAndDoubleClickCloses) {
   Menu m;
   Tree t;

@@ -417,6 +417,19 @@ TEST_F(MenuWindowFixture, ChosenItemStaysAloneAndFadesWithin1152MsWhenComposed) 
   EXPECT_LT(last, 40) << "quickly at first";
 }
 
+TEST_F(MenuWindowFixture, FadesEndAtOnceBeforeTheLibraryGoes) {
+  gComposed = true;
+  TQuickPopupMenu m(nullptr);
+  Add(m.Items(), &m, u"First");
+  Add(m.Items(), &m, u"Second");
+  ASSERT_NE(ChooseSecond(m), nullptr);
+  Tick(3);
+  FinishMenuFades();
+  EXPECT_FALSE(MenuWindowLeft());
+  EXPECT_EQ(Clock.Count(), 0);
+  Pump();  // its pending release finds nothing to free
+}
+
 TEST_F(MenuWindowFixture, ChosenItemJustDisappearsWithoutCompositionOrWithNoAnim) {
   for (int round = 0; round < 3; ++round) {
     gComposed = round != 0;
