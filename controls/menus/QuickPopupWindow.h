@@ -63,6 +63,8 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
 
   void ScrollBarChange(TObject* Sender);
   void ScrollBarSetKnobWidth(TObject* Sender, int32_t& KnobWidth);
+  // The platform's gesture message: a pan scrolls the columns as the bar does.
+  void FormGesture(TMessage& Message);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -77,7 +79,7 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   TMenuWindowModel FView;
   bool FSubscribed = false, FClockOk = false, FLayered = false, FInRefresh = false;
   uint8_t FAlpha = 255;
-  int32_t FFadeItem = -1, FFadeCount = 0, FFadeAlpha0 = 255;
+  int32_t FFadeItem = -1, FFadeCount = 0, FFadeAlpha0 = 255, FPanX = 0;
 };
 
 // The work area a menu opened at a screen point may use (before the menu's own margins): the

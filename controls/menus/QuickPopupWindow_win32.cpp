@@ -9,6 +9,7 @@
 #include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/framework/TouchGestures.h"
 
 // The window's form resource, compiled in (generated from resources/QuickPopupMenuWindow.txt).
 #include "QuickPopupMenuWindow.inc"
@@ -78,7 +79,34 @@ void TQuickPopupMenuWindow::WndProc(TMessage& Message) {
     Message.Result = MA_NOACTIVATE;
     return;
   }
+  // The menu's gestures are its own: the vector form's (moving, closing) never run here.
+  if (Message.Msg == WM_GESTURE) {
+    FormGesture(Message);
+    return;
+  }
   TBaseGlassForm::WndProc(Message);
+}
+
+void TQuickPopupMenuWindow::FormGesture(TMessage& Message) {
+  TGestureInfo g;
+  if (ReadGesture(this, Message, g)) {
+    // A pan scrolls the columns as the scroll bar does.
+    if (g.Id == gidPan && FMenu && FLevel < FMenu->Model().Windows().size()) {
+      if (g.Begins()) {
+        FPanX = g.Location.X;
+      } else {
+        TMenuWindowModel& w = FMenu->Model().Window(FLevel);
+        const int32_t x = std::clamp(w.ScrollX + FPanX - g.Location.X, 0, w.L.ScrollMax);
+        FPanX = g.Location.X;
+        if (w.L.ScrollBar && x != w.ScrollX) {
+          w.ScrollX = x;
+          Refresh();
+        }
+      }
+    }
+    CloseGesture(Message);
+  }
+  Message.Result = 0;
 }
 
 void TQuickPopupMenuWindow::Attach(TQuickPopupMenu* Menu, size_t Level) {
@@ -100,6 +128,9 @@ void TQuickPopupMenuWindow::Refresh() {
   const TQuickMenuMetrics& m = w.Prop.M;
   SetColor(static_cast<TColor>(w.Prop.C.Background));
   if (BoundsRect() != w.Bounds) SetBoundsRect(w.Bounds);
+  // Touch pans scroll a menu with the bar; otherwise the window takes no gestures.
+  Touch()->SetInteractiveGestures(w.L.ScrollBar ? igPan : 0);
+  Touch()->SetInteractiveGestureOptions(w.L.ScrollBar ? igoPanSingleFingerHorizontal | igoPanInertia : 0);
   if (ScrollBar) {
     if (w.L.ScrollBar) {
       const float s = m.Scale;

@@ -14,6 +14,7 @@
 #include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/framework/TestGestures.h"
 #include "controls/menus/QuickPopupWindow.h"
 #include "platform/Strings.h"
 
@@ -265,6 +266,37 @@ TEST_F(MenuWindowFixture, WiderThanTheScreenShowsTheBarAndScrollsByColumn) {
          ASSERT_NE(w, nullptr) << "a click on the bar does not close the menu";
          EXPECT_GT(w->View().ScrollX, 0);
          EXPECT_EQ(w->View().ScrollX, w->ScrollBar->Position());
+       }});
+}
+
+TEST_F(MenuWindowFixture, PanGestureScrollsAWideMenuAndNothingElseActs) {
+  gWork = {0, 0, 300, 200};
+  test::TTestGestures gestures;
+  TQuickPopupMenu m(nullptr);
+  for (int i = 0; i < 40; ++i) Add(m.Items(), &m, u"Entry number " + Utf8ToUtf16(std::to_string(i)));
+  TQuickPopupMenu narrow(nullptr);
+  Add(narrow.Items(), &narrow, u"One");
+  Show(narrow, 10, 10, {[&] { EXPECT_EQ(Win(0)->Touch()->InteractiveGestures(), 0) << "no bar: no gestures"; }});
+  Show(m, 10, 10,
+      {[&] {
+         TQuickPopupMenuWindow* w = Win(0);
+         ASSERT_GT(w->View().L.ScrollMax, 60);
+         EXPECT_EQ(w->Touch()->InteractiveGestures(), igPan);
+         HWND h = w->Handle();
+         gestures.Post(h, gidPan, gfBegin, POINT{200, 50});
+         gestures.Post(h, gidPan, 0, POINT{170, 50});
+         gestures.Post(h, gidPan, 0, POINT{140, 52});
+         EXPECT_EQ(Win(0)->View().ScrollX, 60) << "the columns follow the finger";
+         EXPECT_EQ(Win(0)->ScrollBar->Position(), 60);
+         gestures.Post(h, gidPan, gfEnd, POINT{140, 52});
+         // The vector form's own gestures (a two-finger tap closes it) do not run on a menu.
+         gestures.Post(h, gidTwoFingerTap, 0, POINT{60, 60}, 400);
+         EXPECT_EQ(gestures.Closed, 5);
+       },
+       [&] {
+         ASSERT_EQ(OpenMenuWindows().size(), 1u);
+         EXPECT_TRUE(IsWindowVisible(Win(0)->Handle()));
+         EXPECT_EQ(Win(0)->View().ScrollX, 60);
        }});
 }
 
