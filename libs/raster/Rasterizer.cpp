@@ -693,6 +693,19 @@ struct TRasterizer::TImpl {
       std::fill(lo, lo + rows, RW);
       std::fill(hi, hi + rows, -1);
       if (!multi) std::fill(Over.begin(), Over.begin() + rows, 0);
+      // Composites row r of a single set once the rows beside it are summed. Rows next to an
+      // overlap may hold its tips in partly covered pixels: those are redone too.
+      auto emit = [&](int32_t r) {
+        if (hi[r] <= lo[r]) return;
+        uint8_t* cov = CovBand.data() + size_t(r) * stride;
+        bool redo = Over[r] || (r > 0 ? Over[r - 1] : overAbove) || (r + 1 < rows && Over[r + 1]) || Cross[top + r];
+        if (redo) {
+          int32_t a = lo[r];
+          hi[r] = RefineRow(BandEdges, top + r, RowMaxSaved[r]);
+          for (int32_t x = a; x < hi[r]; ++x) cov[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
+        }
+        Sink(RY + top + r, RX + lo[r], RX + hi[r], cov + lo[r]);
+      };
       for (int k = 0; k < NSets; ++k) {
         std::fill(RowMin.begin(), RowMin.begin() + rows, RW + 1);
         std::fill(RowMax.begin(), RowMax.begin() + rows, -1);
@@ -703,89 +716,85 @@ struct TRasterizer::TImpl {
           Accumulate(e, top, rows, stride);
           BandEdges.push_back(e);
         }
-        for (int32_t r = 0; r < rows; ++r) {
-          if (RowMin[r] > RowMax[r]) continue;
-          float* row = Acc.data() + size_t(r) * stride;
-          int32_t a = RowMin[r], b = RowMax[r];
-          if (!multi) RowMaxSaved[r] = b;
-          if (a >= RW) {
-            for (int32_t x = a; x <= b; ++x) row[x] = 0;
-            continue;
-          }
-          if (!multi) {
-            uint8_t* cov = CovBand.data() + size_t(r) * stride;
-            float s = 0, peak = 0;
-            int32_t end = std::min(b, RW - 1);
-            for (int32_t x = a; x <= end;) {
-              if (row[x] == 0.0f) {
-                // Between edges the coverage holds.
-                int32_t j = x + 1 + int32_t(blend::ZeroCells(row + x + 1, size_t(end - x)));
-                std::memset(cov + x, x > a ? cov[x - 1] : 0, size_t(j - x));
-                x = j;
-                continue;
+        // A row's sums, coverage and span.
+        auto sum = [&](int32_t r) {
+            if (RowMin[r] > RowMax[r]) return;
+            float* row = Acc.data() + size_t(r) * stride;
+            int32_t a = RowMin[r], b = RowMax[r];
+            if (!multi) RowMaxSaved[r] = b;
+            if (a >= RW) {
+              for (int32_t x = a; x <= b; ++x) row[x] = 0;
+              return;
+            }
+            if (!multi) {
+              uint8_t* cov = CovBand.data() + size_t(r) * stride;
+              float s = 0, peak = 0;
+              int32_t end = std::min(b, RW - 1);
+              for (int32_t x = a; x <= end;) {
+                if (row[x] == 0.0f) {
+                  // Between edges the coverage holds.
+                  int32_t j = x + 1 + int32_t(blend::ZeroCells(row + x + 1, size_t(end - x)));
+                  std::memset(cov + x, x > a ? cov[x - 1] : 0, size_t(j - x));
+                  x = j;
+                  continue;
+                }
+                s += row[x];
+                row[x] = 0;
+                float as = std::fabs(s);
+                peak = std::max(peak, as);
+                cov[x] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
+                ++x;
               }
-              s += row[x];
-              row[x] = 0;
-              float as = std::fabs(s);
-              peak = std::max(peak, as);
-              cov[x] = uint8_t(std::min(as, 1.0f) * 255.0f + 0.5f);
-              ++x;
+              for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
+              int32_t last = end + 1;
+              if (last < RW && cov[end] != 0) {
+                // The figure runs on past the region's right side.
+                std::memset(cov + last, cov[end], size_t(RW - last));
+                last = RW;
+              }
+              lo[r] = a;
+              hi[r] = last;
+              Over[r] = peak > 1.001f;
+            } else {
+              float* cf = CovF.data() + size_t(r) * stride;
+              float wgt = Sets[k].Weight;
+              RowOut.resize(size_t(stride));
+              float s = 0, peak = 0;
+              int32_t end = std::min(b, RW - 1);
+              for (int32_t x = a; x <= end; ++x) {
+                s += row[x];
+                row[x] = 0;
+                float as = std::fabs(s);
+                peak = std::max(peak, as);
+                RowOut[x] = std::min(as, 1.0f);
+              }
+              for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
+              int32_t last = end + 1;
+              if (last < RW && std::fabs(s) > 1e-4f) {
+                std::fill(RowOut.begin() + last, RowOut.begin() + RW, std::min(std::fabs(s), 1.0f));
+                last = RW;
+              }
+              if (peak > 1.001f || Cross[size_t(k) * RH + size_t(top + r)]) last = RefineRow(BandEdges, top + r, b);
+              for (int32_t x = a; x < last; ++x) cf[x] += wgt * RowOut[x];
+              lo[r] = std::min(lo[r], a);
+              hi[r] = std::max(hi[r], last);
             }
-            for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
-            int32_t last = end + 1;
-            if (last < RW && cov[end] != 0) {
-              // The figure runs on past the region's right side.
-              std::memset(cov + last, cov[end], size_t(RW - last));
-              last = RW;
+        };
+        for (int32_t r = 0; r < rows; ++r) {
+          sum(r);
+          if (!multi) {
+            // Rows are far apart in memory: ask for this row's pixels now and composite the one
+            // two rows up, so that their fetches overlap the sums of the rows between.
+            if (hi[r] > lo[r]) {
+              const uint8_t* cov = CovBand.data() + size_t(r) * stride;
+              Sink.Prefetch(RY + top + r, RX + lo[r], RX + hi[r] - 1, cov[(lo[r] + hi[r]) / 2] != 0);
             }
-            lo[r] = a;
-            hi[r] = last;
-            Over[r] = peak > 1.001f;
-          } else {
-            float* cf = CovF.data() + size_t(r) * stride;
-            float wgt = Sets[k].Weight;
-            RowOut.resize(size_t(stride));
-            float s = 0, peak = 0;
-            int32_t end = std::min(b, RW - 1);
-            for (int32_t x = a; x <= end; ++x) {
-              s += row[x];
-              row[x] = 0;
-              float as = std::fabs(s);
-              peak = std::max(peak, as);
-              RowOut[x] = std::min(as, 1.0f);
-            }
-            for (int32_t x = end + 1; x <= b; ++x) row[x] = 0;
-            int32_t last = end + 1;
-            if (last < RW && std::fabs(s) > 1e-4f) {
-              std::fill(RowOut.begin() + last, RowOut.begin() + RW, std::min(std::fabs(s), 1.0f));
-              last = RW;
-            }
-            if (peak > 1.001f || Cross[size_t(k) * RH + size_t(top + r)]) last = RefineRow(BandEdges, top + r, b);
-            for (int32_t x = a; x < last; ++x) cf[x] += wgt * RowOut[x];
-            lo[r] = std::min(lo[r], a);
-            hi[r] = std::max(hi[r], last);
+            if (r >= 2) emit(r - 2);
           }
         }
       }
       if (!multi) {
-        // Rows next to an overlap may hold its tips in partly covered pixels: redo them too.
-        for (int32_t r = 0; r < rows; ++r) {
-          if (hi[r] <= lo[r]) continue;
-          uint8_t* cov = CovBand.data() + size_t(r) * stride;
-          bool redo = Over[r] || (r > 0 ? Over[r - 1] : overAbove) || (r + 1 < rows && Over[r + 1]) || Cross[top + r];
-          if (redo) {
-            int32_t a = lo[r];
-            hi[r] = RefineRow(BandEdges, top + r, RowMaxSaved[r]);
-            for (int32_t x = a; x < hi[r]; ++x) cov[x] = uint8_t(std::min(RowOut[x], 1.0f) * 255.0f + 0.5f);
-          }
-          if (r + 2 < rows && hi[r + 2] > lo[r + 2]) {
-            // Rows are far apart in memory: ask for the pixels two rows ahead, all of them where
-            // the row is covered in its middle (a fill), else at both ends (a stroke's hollow).
-            const uint8_t* ahead = cov + 2 * size_t(stride);
-            Sink.Prefetch(RY + top + r + 2, RX + lo[r + 2], RX + hi[r + 2] - 1, ahead[(lo[r + 2] + hi[r + 2]) / 2] != 0);
-          }
-          Sink(RY + top + r, RX + lo[r], RX + hi[r], cov + lo[r]);
-        }
+        for (int32_t r = std::max(0, rows - 2); r < rows; ++r) emit(r);
         overAbove = Over[rows - 1];
       } else {
         for (int32_t r = 0; r < rows; ++r) {
