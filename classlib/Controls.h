@@ -173,6 +173,9 @@ TWinControl* FindControl(HWND Wnd);
 TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled);
 // The form a control sits on (its top-most parent that is a form), or nullptr.
 TCustomForm* GetParentForm(const TControl* C, bool TopForm = true);
+// The tablet options in effect for a control: its own, or while it takes its parent's, the
+// nearest parent's that has its own (a control without such a parent keeps its own).
+TTabletOptions EffectiveTabletOptions(TControl* C);
 
 class TControl : public TComponent {
   RZ_DECLARE_CLASS(TControl)

@@ -13,6 +13,9 @@ namespace rz {
 
 namespace {
 
+// The tablet service's query of a window (the SDK's tablet header, not in the common ones).
+constexpr UINT kTabletQuerySystemGestureStatus = 0x02CC;
+
 // Scales as the platform's MulDiv: rounded, halves away from zero.
 int32_t ScaleInt(int32_t V, int32_t M, int32_t D) {
   if (D == 0) return V;
@@ -172,6 +175,12 @@ TCustomForm* GetParentForm(const TControl* C, bool TopForm) {
     }
   }
   return found;
+}
+
+TTabletOptions EffectiveTabletOptions(TControl* C) {
+  TControl* from = C;
+  while (from && from->Touch()->ParentTabletOptions() && from->Parent()) from = from->Parent();
+  return from ? from->Touch()->TabletOptions() : 0;
 }
 
 TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled) {
@@ -1570,6 +1579,10 @@ void TWinControl::WndProc(TMessage& Message) {
       break;
     case CM_INVALIDATECONTROL:
       if (auto* c = reinterpret_cast<TControl*>(Message.LParam); c && c->Parent() == this) c->Invalidate();
+      return;
+    case kTabletQuerySystemGestureStatus:
+      // The tablet service asks which of its gestures and feedback this window wants.
+      Message.Result = static_cast<LRESULT>(TabletQueryAnswer(EffectiveTabletOptions(this)));
       return;
     case WM_CAPTURECHANGED: {
       // The platform took the capture away: a windowless child that held it hears about it.

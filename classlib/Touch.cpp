@@ -17,6 +17,24 @@ RZ_IMPLEMENT_CLASS(TTouchManager, TPersistent) {
   B.Prop("ParentTabletOptions", &TTouchManager::ParentTabletOptions, &TTouchManager::SetParentTabletOptions).Default(1);
 }
 
+uint32_t TabletQueryAnswer(TTabletOptions O) {
+  // The platform's TABLET_* bits.
+  constexpr uint32_t kNoPressAndHold = 0x1, kNoPenTapFeedback = 0x8, kNoPenBarrelFeedback = 0x10,
+                     kTouchUIForceOn = 0x100, kTouchUIForceOff = 0x200, kNoTouchSwitch = 0x8000,
+                     kNoFlicks = 0x10000, kSmoothScrolling = 0x80000, kNoFlickFallbackKeys = 0x100000;
+  uint32_t r = 0;
+  if (!(O & toPressAndHold)) r |= kNoPressAndHold;
+  if (!(O & toPenTapFeedback)) r |= kNoPenTapFeedback;
+  if (!(O & toPenBarrelFeedback)) r |= kNoPenBarrelFeedback;
+  if (O & toTouchUIForceOn) r |= kTouchUIForceOn;
+  if (O & toTouchUIForceOff) r |= kTouchUIForceOff;
+  if (!(O & toTouchSwitch)) r |= kNoTouchSwitch;
+  if (!(O & toFlicks)) r |= kNoFlicks;
+  if (O & toSmoothScrolling) r |= kSmoothScrolling;
+  if (!(O & toFlickFallbackKeys)) r |= kNoFlickFallbackKeys;
+  return r;
+}
+
 void TTouchManager::Assign(const TPersistent* Source) {
   if (auto* t = dynamic_cast<const TTouchManager*>(Source)) {
     FGestures = t->FGestures;

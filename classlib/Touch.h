@@ -22,6 +22,12 @@ constexpr TTabletOptions toPressAndHold = 1, toPenTapFeedback = 2, toPenBarrelFe
                          toTouchSwitch = 32, toFlicks = 64, toSmoothScrolling = 128,
                          toFlickFallbackKeys = 256;
 
+// The answer to the platform's tablet query of a window (WM_TABLET_QUERYSYSTEMGESTURESTATUS,
+// the TABLET_* bits): press-and-hold, pen feedback, the touch switch, flicks and the flick
+// fallback keys are disabled unless the options hold them; touch UI forced on or off and smooth
+// scrolling as the options say.
+uint32_t TabletQueryAnswer(TTabletOptions Options);
+
 class TTouchManager : public TPersistent {
   RZ_DECLARE_CLASS(TTouchManager)
  public:

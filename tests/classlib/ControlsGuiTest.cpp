@@ -841,3 +841,31 @@ TEST_F(FormFixture, MouseActivateIsAnsweredByTheControlUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tablet service's query: a window answers from its control's tablet options, or, while
+// the control takes its parent's, from the nearest parent with options of its own.
+TEST_F(FormFixture, TabletQueryAnswersFromTheOptionsInEffect) {
+  constexpr UINT kQuery = 0x02CC;
+  auto* outer = new TTestBox(form);
+  outer->SetParent(form);
+  outer->SetBounds(5, 5, 100, 100);
+  auto* inner = new TTestBox(form);
+  inner->SetParent(outer);
+  inner->SetBounds(5, 5, 40, 40);
+  form->Touch()->SetTabletOptions(toTouchUIForceOff | toFlickFallbackKeys);
+  form->Show();
+  Pump();
+  const auto answer = [](TWinControl* C) { return SendMessageW(C->Handle(), kQuery, 0, 0); };
+  const LRESULT formAnswer = static_cast<LRESULT>(TabletQueryAnswer(toTouchUIForceOff | toFlickFallbackKeys));
+  EXPECT_EQ(answer(form), formAnswer);
+  EXPECT_EQ(answer(inner), formAnswer) << "two levels up";
+  outer->Touch()->SetTabletOptions(0);  // its own from now on
+  EXPECT_EQ(answer(inner), static_cast<LRESULT>(TabletQueryAnswer(0)));
+  inner->Touch()->SetTabletOptions(toPressAndHold);
+  EXPECT_EQ(answer(inner), static_cast<LRESULT>(TabletQueryAnswer(toPressAndHold)));
+  EXPECT_NE(answer(inner), answer(outer));
+}
+
+}  // namespace

@@ -169,3 +169,20 @@ TEST(VectorPanelTouchGui, GestureNotifyReleasesTheBarsAndConfigures) {
 
 }  // namespace
 }  // namespace rz
+
+namespace rz {
+namespace {
+
+// The tablet service asks each window what it wants: the scroll bars keep the touch keyboard
+// away and turn flicks into keys, whatever the form around them chose.
+TEST(VectorPanelTouchGui, TheBarsAnswerTheTabletQueryWithTheirOwnOptions) {
+  Fixture f(0);
+  f.form->Touch()->SetTabletOptions(toPressAndHold | toTouchUIForceOn);
+  const LRESULT bar = SendMessageW(f.panel->Bar(TCustomVectorPanel::kV)->Handle(), 0x02CC, 0, 0);
+  EXPECT_EQ(bar, static_cast<LRESULT>(TabletQueryAnswer(toTouchUIForceOff | toFlickFallbackKeys)));
+  EXPECT_EQ(SendMessageW(f.H(), 0x02CC, 0, 0), static_cast<LRESULT>(TabletQueryAnswer(toPressAndHold | toTouchUIForceOn)))
+      << "the panel takes its parents'";
+}
+
+}  // namespace
+}  // namespace rz
