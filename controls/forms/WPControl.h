@@ -110,6 +110,7 @@ class TCustomWPForm : public TCustomForm {
  private:
   void WindowPosChanging(TMessage& Message);
   void Sizing(TMessage& Message);
+  bool TouchHitTest(TMessage& Message);
   void Unfreeze();
   bool FParentFrozen = false;
   TRect FSizeStartRect{};

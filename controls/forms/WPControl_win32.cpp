@@ -6,6 +6,7 @@
 
 #include "controls/forms/WPControl.h"
 #include "controls/framework/TouchGestures.h"
+#include "controls/framework/TouchHitTest.h"
 #include "controls/framework/TouchTools.h"
 
 namespace rz {
@@ -209,6 +210,7 @@ void TCustomWPForm::CreateParams(TCreateParams& P) {
 void TCustomWPForm::CreateWnd() {
   TCustomForm::CreateWnd();
   UpdateWindowStyles();
+  RegisterTouchHitTesting(FHandle);
   if (FrameInClient()) FClientOffset = TPoint{FGeom.NCBorder.Left, FGeom.NCBorder.Top};
 }
 
@@ -373,6 +375,36 @@ void TCustomWPForm::Sizing(TMessage& Message) {
   }
   *r = ToRECT(proposed);
   Message.Result = TRUE;
+}
+
+// The touch hit-testing answer: the closest of the frame's four strips (a resizable form with
+// a border), or of the whole inner rectangle (a solid touch target), and of the windowless
+// touch targets on the form; windowed children answer for themselves.
+bool TCustomWPForm::TouchHitTest(TMessage& Message) {
+  if (!FHandle) return false;
+  std::vector<TRect> rects;
+  RECT w;
+  GetWindowRect(FHandle, &w);
+  const TRect& b = FGeom.NCBorder;
+  const TRect in{w.left + b.Left, w.top + b.Top, w.right - b.Right, w.bottom - b.Bottom};
+  const bool border = (b.Left | b.Top | b.Right | b.Bottom) != 0;
+  const bool resizable = !Maximized() && !(FGeom.FixedWidth() && FGeom.FixedHeight());
+  constexpr int32_t target = qcSolid | qcTouchTarget;
+  if (resizable && border) {
+    for (const TRect& s : {TRect{w.left, w.top, in.Left, w.bottom}, TRect{in.Right, w.top, w.right, w.bottom},
+                           TRect{w.left, w.top, w.right, in.Top}, TRect{w.left, in.Bottom, w.right, w.bottom}})
+      if (s.Right > s.Left && s.Bottom > s.Top) rects.push_back(s);
+  } else if ((PaintFlags() & target) == target) {
+    rects.push_back(in);
+  }
+  for (TControl* c : FControls) {
+    if (dynamic_cast<TWinControl*>(c) || !c->Visible() || !c->Enabled()) continue;
+    if ((GetPaintFlags(c) & target) != target) continue;
+    const TPoint o = c->ClientToScreen(TPoint{0, 0});
+    const TRect r = c->ClientRect();
+    rects.push_back(TRect{o.X + r.Left, o.Y + r.Top, o.X + r.Right, o.Y + r.Bottom});
+  }
+  return AnswerTouchHitTest(Message, rects);
 }
 
 void TCustomWPForm::Unfreeze() {
@@ -540,6 +572,9 @@ void TCustomWPForm::WndProc(TMessage& Message) {
       // The touch engine first, then the platform's handling.
       ProcessTouch(this, Message);
       if (!g.Alive()) return;
+      break;
+    case WM_TOUCHHITTESTING:
+      if (TouchHitTest(Message)) return;
       break;
     case CM_VISIBLECHANGED:
       if (FVisible && FNoActivate && !FParentWindow && !FParent) {

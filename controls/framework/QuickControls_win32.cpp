@@ -10,6 +10,7 @@
 
 #include "controls/framework/QuickMetricsSeam.h"
 #include "controls/framework/TouchGestures.h"
+#include "controls/framework/TouchHitTest.h"
 #include "controls/framework/TouchTools.h"
 
 namespace rz {
@@ -622,10 +623,7 @@ void TQuickWinControl::UpdateWindowStyle() {
   if (ns != st) SetWindowLongPtrW(FHandle, GWL_STYLE, ns);
   if ((FControlStyle & csAcceptsControls) || (FPaintFlags & qcTouchTarget)) {
     // Touch hit testing exists from Windows 8 on; looked up so older systems still load us.
-    using TRegister = BOOL(WINAPI*)(HWND, ULONG);
-    static auto reg = reinterpret_cast<TRegister>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "RegisterTouchHitTestingWindow")));
-    if (reg) reg(FHandle, 1 /* TOUCH_HIT_TESTING_CLIENT */);
+    RegisterTouchHitTesting(FHandle);
   }
 }
 
@@ -957,40 +955,25 @@ void TQuickCustomControl::DisabledFadeTick() {
 }
 
 // The touch hit-testing answer: the best proximity among this control's own rectangle and its
-// windowless touch targets. The evaluation functions exist from Windows 8 on.
+// windowless touch targets.
 bool TQuickCustomControl::AnswerTouchHitTest(TMessage& Message) {
-  using TEval = BOOL(WINAPI*)(const RECT*, const TOUCH_HIT_TESTING_INPUT*, TOUCH_HIT_TESTING_PROXIMITY_EVALUATION*);
-  using TPack = LRESULT(WINAPI*)(const TOUCH_HIT_TESTING_INPUT*, const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION*);
-  static HMODULE user = GetModuleHandleW(L"user32.dll");
-  static auto eval = reinterpret_cast<TEval>(reinterpret_cast<void*>(GetProcAddress(user, "EvaluateProximityToRect")));
-  static auto pack = reinterpret_cast<TPack>(
-      reinterpret_cast<void*>(GetProcAddress(user, "PackTouchHitTestingProximityEvaluation")));
-  auto* in = reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(Message.LParam);
-  if (!eval || !pack || !in || !FHandle) return false;
+  if (!FHandle) return false;
   constexpr int32_t target = qcSolid | qcTouchTarget;
-  bool have = false;
-  TOUCH_HIT_TESTING_PROXIMITY_EVALUATION best{};
-  auto consider = [&](const TRect& R) {
+  std::vector<TRect> rects;
+  auto offer = [&](const TRect& R) {
     POINT tl{R.Left, R.Top}, br{R.Right, R.Bottom};
     ::ClientToScreen(FHandle, &tl);
     ::ClientToScreen(FHandle, &br);
-    RECT sr{tl.x, tl.y, br.x, br.y};
-    TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{};
-    if (eval(&sr, in, &e) && (!have || e.score < best.score)) {
-      best = e;
-      have = true;
-    }
+    rects.push_back(TRect{tl.x, tl.y, br.x, br.y});
   };
-  if ((FPaintFlags & target) == target) consider(TRect{0, 0, FWidth, FHeight});
+  if ((FPaintFlags & target) == target) offer(TRect{0, 0, FWidth, FHeight});
   for (TControl* c : FControls) {
     if (dynamic_cast<TWinControl*>(c) || !c->Visible() || !c->Enabled()) continue;
     if ((GetPaintFlags(c) & target) != target) continue;
     TRect r = c->ClientRect();
-    consider(TRect{r.Left + c->Left(), r.Top + c->Top(), r.Right + c->Left(), r.Bottom + c->Top()});
+    offer(TRect{r.Left + c->Left(), r.Top + c->Top(), r.Right + c->Left(), r.Bottom + c->Top()});
   }
-  if (!have) return false;
-  Message.Result = pack(in, &best);
-  return true;
+  return ::rz::AnswerTouchHitTest(Message, rects);
 }
 
 void TQuickCustomControl::WndProc(TMessage& Message) {
