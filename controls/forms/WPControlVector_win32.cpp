@@ -12,6 +12,7 @@
 #include "graphics/RendererBinding.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/framework/TouchGestures.h"
 
 namespace rz {
 
@@ -439,36 +440,25 @@ void TVectorForm::Paint() {
 }
 
 bool TVectorForm::Gesture(TMessage& Message) {
-  // Looked up at run time: not every system has gestures (Wine answers failure).
-  using GetFn = BOOL(WINAPI*)(HGESTUREINFO, PGESTUREINFO);
-  using CloseFn = BOOL(WINAPI*)(HGESTUREINFO);
-  static HMODULE user = GetModuleHandleW(L"user32.dll");
-  static auto get = reinterpret_cast<GetFn>(reinterpret_cast<void*>(GetProcAddress(user, "GetGestureInfo")));
-  static auto close = reinterpret_cast<CloseFn>(reinterpret_cast<void*>(GetProcAddress(user, "CloseGestureInfoHandle")));
-  if (!get) return false;
-  GESTUREINFO gi{};
-  gi.cbSize = sizeof gi;
-  HGESTUREINFO h = reinterpret_cast<HGESTUREINFO>(Message.LParam);
-  if (!get(h, &gi)) return false;
+  TGestureInfo gi;
+  if (!ReadGesture(nullptr, Message, gi)) return false;  // the location stays on the screen
   TDestroyGuard g(this);
   bool handled = true;
-  TPoint sp{gi.ptsLocation.x, gi.ptsLocation.y};
-  switch (gi.dwID) {
-    case GID_TWOFINGERTAP: {
-      int32_t distance = static_cast<int32_t>(gi.ullArguments & 0xFFFFFFFF);
-      switch (TwoFingerTapAction(distance, Metrics().ScaleI(125), FGeom.MinMax)) {
+  const TPoint sp = gi.Location;
+  switch (gi.Id) {
+    case gidTwoFingerTap:
+      switch (TwoFingerTapAction(static_cast<int32_t>(gi.Distance), Metrics().ScaleI(125), FGeom.MinMax)) {
         case taToggleMaximized: SetMaximized(!Maximized()); break;
         case taClose: Close(); break;
         default: break;
       }
       break;
-    }
-    case GID_PAN:
-      if (gi.dwFlags & GF_BEGIN) {
+    case gidPan:
+      if (gi.Begins()) {
         TPoint local = ScreenToClient(sp);
         int32_t reach = std::min(Metrics().TrueScaleI(96), Width() / 3);
         BeginDrag(0, sp, PanDragMode(local.X, Width(), reach), true, nullptr);
-      } else if (gi.dwFlags & GF_END) {
+      } else if (gi.Ends()) {
         EndFormDrag();
       } else if (FDrag.DragMode != -2) {
         DragFormTo(sp, 0);
@@ -477,10 +467,10 @@ bool TVectorForm::Gesture(TMessage& Message) {
     default:
       handled = false;
   }
-  if (!g.Alive()) return true;
-  if (handled && close) close(h);
-  else if (!handled) return false;
-  Message.Result = 0;
+  if (!handled) return false;  // the platform's handling closes the record
+  // Handled records are ours to close, also when the form went with the gesture.
+  CloseGesture(Message);
+  if (g.Alive()) Message.Result = 0;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "controls/forms/WPControl.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/framework/TestGestures.h"
 #include "graphics/QuickFont.h"
 #include "graphics/RendererBinding.h"
 
@@ -129,6 +130,54 @@ TEST_F(VectorFormFixture, MovesFromTheClientAreaAfterTheDragThreshold) {
   Button(false);
   EXPECT_EQ(form->DragMode(), -2);
   EXPECT_EQ(WindowRectOf(form->Handle()), (TRect{360, 240, 680, 480}));
+}
+
+// Gestures through posted gesture messages (Wine delivers none): a close two-finger tap toggles
+// the maximized state, a wide one closes the form; a pan moves the form, or sizes it from the
+// top corner it starts near. Handled records are closed.
+TEST_F(VectorFormFixture, TwoFingerTapsMaximizeRestoreAndClose) {
+  test::TTestGestures gestures;
+  HWND w = form->Handle();
+  gestures.Post(w, gidTwoFingerTap, 0, POINT{160, 120}, 60);
+  EXPECT_TRUE(form->Maximized());
+  gestures.Post(w, gidTwoFingerTap, 0, POINT{160, 120}, 60);
+  EXPECT_FALSE(form->Maximized());
+  EXPECT_EQ(WindowRectOf(w), (TRect{300, 200, 620, 440}));
+  gestures.Post(w, gidTwoFingerTap, 0, POINT{160, 120}, 300);
+  EXPECT_FALSE(form->Visible()) << "a wide tap closes (hides) the form";
+  EXPECT_EQ(gestures.Closed, 3);
+  gestures.Post(w, gidZoom, gfBegin, POINT{160, 120}, 100);
+  EXPECT_EQ(gestures.Closed, 3) << "a gesture the form does not take is left to the platform";
+}
+
+TEST_F(VectorFormFixture, PansMoveTheFormOrSizeItFromATopCorner) {
+  test::TTestGestures gestures;
+  HWND w = form->Handle();
+  gestures.Post(w, gidPan, gfBegin, POINT{160, 120});
+  EXPECT_EQ(form->DragMode(), -1) << "a pan in the middle moves";
+  gestures.Post(w, gidPan, 0, POINT{200, 150});
+  gestures.Post(w, gidPan, gfEnd, POINT{200, 150});
+  EXPECT_EQ(form->DragMode(), -2);
+  EXPECT_EQ(WindowRectOf(w), (TRect{340, 230, 660, 470}));
+  // Near the left edge: the top-left corner follows the finger (points are client ones, taken
+  // on the screen when posted, so the moves stay in the form's first place).
+  gestures.Post(w, gidPan, gfBegin, POINT{10, 40});
+  EXPECT_EQ(form->DragMode(), 4);
+  const TRect before = WindowRectOf(w);
+  POINT p{-10, 20};
+  ClientToScreen(w, &p);
+  TGestureInfo g;
+  g.Id = gidPan;
+  g.Location = TPoint{p.x, p.y};
+  gestures.Post(w, g);
+  g.Flags = gfEnd;
+  gestures.Post(w, g);
+  const TRect after = WindowRectOf(w);
+  EXPECT_EQ(after.Left, before.Left - 20);
+  EXPECT_EQ(after.Top, before.Top - 20);
+  EXPECT_EQ(after.Right, before.Right);
+  EXPECT_EQ(after.Bottom, before.Bottom);
+  EXPECT_EQ(gestures.Closed, 6);
 }
 
 TEST_F(VectorFormFixture, SizesFromEveryEdgeAndCornerOfTheClientArea) {
