@@ -105,7 +105,18 @@ class TClassLibPlugApplication : public TObject, public IPlugApplication {
     if (!GetCursorPos(&p)) return;
     TControl* c = FindDragTarget(TPoint{p.x, p.y}, true);
     TApplication* app = Application();
-    app->SetMouseControl(c);
+    // The controls hear of the change as from the mouse's own moves: one that lost the pointer
+    // here without its leave (the tick came before the move) kept its hover look for good.
+    if (TControl* old = app->MouseControl(); old != c) {
+      app->SetMouseControl(c);
+      if (old) {
+        TDestroyGuard g(c);
+        old->Perform(CM_MOUSELEAVE, 0, 0);
+        if (c && !g.Alive()) return;
+      }
+      if (c && app->MouseControl() == c) c->Perform(CM_MOUSEENTER, 0, 0);
+    }
+    c = app->MouseControl();
     app->SetHint(c ? c->Hint() : std::u16string());
   }
   void GetMainFormHandle(HWND& Handle) { Handle = reinterpret_cast<HWND>(PlugHelper().MainWnd); }

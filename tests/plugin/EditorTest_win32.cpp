@@ -12,10 +12,13 @@
 #include <memory>
 #include <vector>
 
+#include "controls/buttons/MyTransBtn.h"
 #include "controls/framework/QuickControls.h"
+#include "controls/framework/QuickTimers.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "graphics/QuickFont.h"
 #include "plugin/EditorPreview.h"
+#include "plugin/PlugApp_win32.h"
 #include "plugin/StateStream.h"
 #include "plugin/SynthRes.h"
 #include "plugin/SynthForm_win32.h"
@@ -304,6 +307,49 @@ TEST(EditorGallery, EditorAt100150And200Percent) {
     Pump();
   }
   ApplyPPI(96, 96, 96, 96, 96);
+}
+
+// The hint tracker makes the control under the real pointer the mouse control on its clock
+// tick; the controls hear of it as they do from the mouse's own moves. When the tick came
+// before the move (a loaded machine), the control the pointer had left kept its hover look.
+struct TPlainRoot : TQuickCustomControl {
+  explicit TPlainRoot(TComponent* Owner) : TQuickCustomControl(Owner) {}
+  void Paint() override {}
+};
+TEST(HintTracker, TheControlThePointerLeftLosesItsHover) {
+  TManualAnimClock clock;
+  SetAnimClockOverride(&clock);
+  auto* form = new TForm(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(60, 60, 300, 80);
+  auto* root = new TPlainRoot(form);
+  root->SetParent(form);
+  root->SetBounds(0, 0, 300, 80);
+  SetPaintRoot(root, true);
+  auto* a = new TQuickBtn(form);
+  a->SetParent(root);
+  a->SetBounds(20, 20, 100, 30);
+  auto* b = new TQuickBtn(form);
+  b->SetParent(root);
+  b->SetBounds(160, 20, 100, 30);
+  form->Show();
+  Pump();
+  IPlugApplication& app = Win32PlugApplication();
+  app.TrackHints(true);
+  auto pointAt = [&](TControl* C) {
+    const TPoint p = C->ClientToScreen(TPoint{10, 10});
+    SetCursorPos(p.X, p.Y);
+    clock.Tick(16);  // before any mouse message arrives
+  };
+  pointAt(a);
+  EXPECT_TRUE(a->Over());
+  pointAt(b);
+  EXPECT_FALSE(a->Over()) << "the left button keeps its hover";
+  EXPECT_TRUE(b->Over());
+  app.TrackHints(false);
+  Free(form);
+  Pump();
+  SetAnimClockOverride(nullptr);
 }
 
 }  // namespace
