@@ -54,6 +54,7 @@ class TNewMenu : public TQuickCustomControl {
   std::vector<TMenuBarItem> FItems;
   int32_t FHot = -1, FOpen = -1, FPending = -1;
   bool FPendingByKey = false;
+  TPoint FOpenCursor{INT32_MIN, INT32_MIN};
 };
 
 void RegisterNewMenuClasses();

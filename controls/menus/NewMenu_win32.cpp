@@ -27,6 +27,9 @@ TNewMenu::TNewMenu(TComponent* AOwner) : TQuickCustomControl(AOwner) {
     FPopup->Model().Close();
   };
   m.OnOutsideMove = [this](TPoint P) {
+    // Only a pointer that moved since the menu opened takes the bar: the system repeats the
+    // last position when windows come and go, and a menu opened by keys must stay.
+    if (P == FOpenCursor) return;
     const int32_t i = ItemAtScreen(P);
     if (i < 0 || i == FOpen || !FItems[static_cast<size_t>(i)].Enabled) return;
     FPending = i;
@@ -199,6 +202,8 @@ void TNewMenu::DropDown(int32_t I, bool ByKey) {
     FPopup->SelectFirst = byKey;
     const TMenuBarItem& b = FItems[static_cast<size_t>(next)];
     const TPoint p = ClientToScreen(TPoint{b.Left, Height()});
+    POINT cur;
+    FOpenCursor = GetCursorPos(&cur) ? TPoint{cur.x, cur.y} : TPoint{INT32_MIN, INT32_MIN};
     FPopup->Popup(p.X, p.Y);
     if (!g.Alive()) return;
     if (!FPopup) break;

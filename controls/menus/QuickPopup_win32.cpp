@@ -279,8 +279,11 @@ void Prepare(TQuickPopupMenu& Menu, int X, int Y) {
   model.BlendMode = HighVisibilityOn ? 0 : CurrentMenuBlendingMode();
   if (model.BlendMode == 0) model.Shared.Opacity = 255;
   else if (model.Shared.Opacity == 255) model.Shared.Opacity = 251;
-  Menu.RightDownAtPopup = (GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0;
-  Menu.LeftDownAtPopup = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0;
+  // The state as of the message being handled, or the device's: a press that opened the menu
+  // counts even where the device state is read from a stale cache (Wine keeps it 50 ms).
+  auto down = [](int Vk) { return ((GetKeyState(Vk) | GetAsyncKeyState(Vk)) & 0x8000) != 0; };
+  Menu.RightDownAtPopup = down(VK_RBUTTON);
+  Menu.LeftDownAtPopup = down(VK_LBUTTON);
 }
 
 // The shared look follows the popup density and the animation level.

@@ -1,5 +1,6 @@
-// The menus under Wine with real input: a second thread moves the mouse, clicks and types
-// through SendInput while the menu's loop runs here. Button drop-downs (a toolkit menu and a
+// The menus under Wine with real input: a second thread presses the real buttons and keys
+// (SendInput) and posts the pointer's moves and clicks to this thread while the menu's loop
+// runs here. Button drop-downs (a toolkit menu and a
 // plain class-library menu), the right-button release rule, no-close items, the submenu hover
 // timing on the model's clock, and outside clicks.
 #include <windows.h>
@@ -210,7 +211,7 @@ TEST(MenuInput, ButtonDropDownsOpenToolkitMenusWithTheButtonsColours) {
     UINT_PTR poll = quick ? 0 : SetTimer(nullptr, 0, 30, &TWatch::AfterShow);
     bool shown = false;
     TInjector inj([&](TInjector& I) {
-      TInjector::Click(b.X, b.Y, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+      TInjector::RealClick(b.X, b.Y, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
       shown = TInjector::Wait(w.Shown.H);
       if (!shown) return Rescue(I);
       TPoint c = Centre(w.Rects[0][1]);
@@ -265,8 +266,8 @@ void RunOnTarget(TQuickPopupMenu& M, int Px, int Py, const std::function<void(TI
   TTarget::MenuOnRightPress = &M;
   std::atomic<bool> ended{false};
   TInjector inj([&](TInjector& I) {
-    TInjector::MoveTo(Px, Py);
-    TInjector::Button(MOUSEEVENTF_RIGHTDOWN);
+    TInjector::RealMoveTo(Px, Py);
+    TInjector::RealButton(MOUSEEVENTF_RIGHTDOWN);
     Script(I);
     ended = true;
   });
@@ -300,17 +301,20 @@ TEST(MenuInput, RightReleaseNearTheOpeningPointDoesNotChoose) {
       shown = TInjector::Wait(w.Shown.H);
       if (!shown) return Rescue(I);
       // Still holding the right button, onto an item, then release.
-      TInjector::MoveTo(326, 320 + k.Dy);
-      TInjector::Button(MOUSEEVENTF_RIGHTUP);
+      TInjector::MoveTo(326, 320 + k.Dy, MK_RBUTTON);
+      TInjector::Post(WM_RBUTTONUP, 326, 320 + k.Dy, 0);
       if (!k.Chosen) {
         // Give the loop the release, then close the menu by key: no click may have run.
         TInjector::MoveTo(330, 320 + k.Dy + 1);
         TInjector::Key(VK_ESCAPE);
       }
       if (!TInjector::Wait(w.Closed.H)) Rescue(I);
+      TInjector::RealButton(MOUSEEVENTF_RIGHTUP);  // the device lets go too
     });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(w.Clicks.size(), k.Chosen ? 1u : 0u) << "dy " << k.Dy;
+    std::string log;
+    for (const std::string& e : w.Log) log += e + "; ";
+    EXPECT_EQ(w.Clicks.size(), k.Chosen ? 1u : 0u) << "dy " << k.Dy << ": " << log;
     EXPECT_FALSE(m.Model().Running());
   }
 }
@@ -326,7 +330,7 @@ TEST(MenuInput, NoCloseItemStaysOnAClickAndClosesOnADoubleClick) {
   w.SignalOn = u"Plain";
   bool shown = false, stayed = false, closed = false;
   RunOnTarget(m, 320, 320, [&](TInjector& I) {
-    TInjector::Button(MOUSEEVENTF_RIGHTUP);  // near the opening point: ignored
+    TInjector::RealButton(MOUSEEVENTF_RIGHTUP);  // near the opening point: ignored
     shown = TInjector::Wait(w.Shown.H);
     if (!shown) return Rescue(I);
     TPoint c = Centre(w.Rects[0][1]);
@@ -337,8 +341,7 @@ TEST(MenuInput, NoCloseItemStaysOnAClickAndClosesOnADoubleClick) {
     TInjector::MoveTo(p.X, p.Y);
     stayed = stayed && TInjector::Wait(w.Picked.H);
     // A double-click well away from the single click, so that the two do not pair up.
-    TInjector::Click(c.X + 12, c.Y);
-    TInjector::Click(c.X + 12, c.Y);
+    TInjector::DoubleClick(c.X + 12, c.Y);
     closed = TInjector::Wait(w.Closed.H);
     if (!closed) Rescue(I);
   });
@@ -364,7 +367,7 @@ TEST(MenuInput, SubmenuOpensAfterHoverAndClosesAfterLeaving) {
   w.SignalOn = u"Plain";
   bool shown = false, opened = false, closed = false;
   RunOnTarget(m, 320, 320, [&](TInjector& I) {
-    TInjector::Button(MOUSEEVENTF_RIGHTUP);
+    TInjector::RealButton(MOUSEEVENTF_RIGHTUP);
     shown = TInjector::Wait(w.Shown.H);
     if (!shown) return Rescue(I);
     const TPoint s = Centre(w.Rects[0][0]), p = Centre(w.Rects[0][1]);
@@ -402,7 +405,7 @@ TEST(MenuInput, OutsideClickClosesAndReachesTheControlOrIsEaten) {
     TTarget::LeftPresses = 0;
     bool shown = false, closed = false;
     RunOnTarget(m, 320, 320, [&](TInjector& I) {
-      TInjector::Button(MOUSEEVENTF_RIGHTUP);
+      TInjector::RealButton(MOUSEEVENTF_RIGHTUP);
       shown = TInjector::Wait(w.Shown.H);
       if (!shown) return Rescue(I);
       TInjector::Click(650, 340);
@@ -429,7 +432,7 @@ TEST(MenuInput, DeactivationClosesTheMenuThroughTheThreadHook) {
   EXPECT_FALSE(QuickMenuHooksInstalled());
   bool shown = false, closed = false;
   RunOnTarget(m, 320, 320, [&](TInjector& I) {
-    TInjector::Button(MOUSEEVENTF_RIGHTUP);
+    TInjector::RealButton(MOUSEEVENTF_RIGHTUP);
     shown = TInjector::Wait(w.Shown.H);
     if (!shown) return Rescue(I);
     // The deactivation is a message sent on the menu's thread.
@@ -469,24 +472,24 @@ TEST(MenuInput, DraggedItemsPictureFollowsThePointerAndTheDropChoosesIt) {
     RECT pic{};
     TPoint grab{}, drop{};
     RunOnTarget(m, 320, 320, [&](TInjector& I) {
-      TInjector::Button(MOUSEEVENTF_RIGHTUP);
+      TInjector::RealButton(MOUSEEVENTF_RIGHTUP);
       shown = TInjector::Wait(w.Shown.H);
       if (!shown) return Rescue(I);
       const TRect item = w.Rects[0][0];
       grab = {item.Left + 12, item.Top + 4};
       TInjector::MoveTo(grab.X, grab.Y);
-      TInjector::Button(MOUSEEVENTF_LEFTDOWN);
-      TInjector::MoveTo(grab.X + 20, grab.Y + 2);
+      TInjector::Post(WM_LBUTTONDOWN, grab.X, grab.Y, MK_LBUTTON);
+      TInjector::MoveTo(grab.X + 20, grab.Y + 2, MK_LBUTTON);
       HWND h = nullptr;
       followed = Until([&] { return (h = FindWindowW(L"RzQuickMenuDrag", nullptr)) != nullptr; }) &&
                  GetWindowRect(h, &pic);
       drop = outside ? TPoint{grab.X + 260, grab.Y + 60} : TPoint{grab.X + 4, item.Bottom + 4};
-      TInjector::MoveTo(drop.X, drop.Y);
+      TInjector::MoveTo(drop.X, drop.Y, MK_LBUTTON);
       followed = followed && Until([&] {
                    RECT r;
                    return GetWindowRect(h, &r) && r.left == drop.X - 12 && r.top == drop.Y - 4;
                  });
-      TInjector::Button(MOUSEEVENTF_LEFTUP);
+      TInjector::Post(WM_LBUTTONUP, drop.X, drop.Y, 0);
       gone = Until([] { return FindWindowW(L"RzQuickMenuDrag", nullptr) == nullptr; });
       if (!outside) TInjector::Key(VK_ESCAPE);
       if (!TInjector::Wait(w.Closed.H)) Rescue(I);

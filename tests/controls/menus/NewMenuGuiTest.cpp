@@ -1,4 +1,5 @@
-// The menu bar under Wine with real input from a second thread: a click opens a bar item's
+// The menu bar under Wine with real input from a second thread (real presses and keys, the
+// pointer's moves and clicks posted while a menu's loop runs): a click opens a bar item's
 // menu, Left and Right move between bar items (skipping a disabled one, wrapping), the pointer
 // moving onto another bar item opens that one, a click on the open item closes it, an item
 // chosen runs its click. Then pictures of the bar with a menu open, at 100 and 200 %.
@@ -160,7 +161,7 @@ TEST(NewMenuGui, KeysAndThePointerMoveBetweenBarItems) {
   const TPoint file = f.ItemCentre(0), edit = f.ItemCentre(1), help = f.ItemCentre(3);
   TInjector inj([&](TInjector&) {
     auto shown = [&] { return ok = ok && TInjector::Wait(f.W.Shown.H); };
-    TInjector::Click(file.X, file.Y);
+    TInjector::RealClick(file.X, file.Y);
     if (!shown()) return Rescue(), void(ended = true);
     for (WORD k : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT}) {
       TInjector::Key(k);
@@ -191,7 +192,7 @@ TEST(NewMenuGui, AnItemChosenFromTheBarRunsItsClick) {
   bool ok = true;
   const TPoint edit = f.ItemCentre(1);
   TInjector inj([&](TInjector&) {
-    TInjector::Click(edit.X, edit.Y);
+    TInjector::RealClick(edit.X, edit.Y);
     if (!(ok = TInjector::Wait(f.W.Shown.H))) return Rescue(), void(ended = true);
     const TRect copy = f.W.Rects[1];
     TInjector::Click((copy.Left + copy.Right) / 2, (copy.Top + copy.Bottom) / 2);
@@ -268,7 +269,7 @@ TEST(NewMenuGui, Gallery) {
       std::atomic<bool> ended{false};
       const TPoint edit = f.ItemCentre(1);
       TInjector inj([&](TInjector&) {
-        TInjector::Click(edit.X, edit.Y);
+        TInjector::RealClick(edit.X, edit.Y);
         TInjector::Wait(f.W.Shown.H);
         TInjector::Key(VK_ESCAPE);
         ended = true;
