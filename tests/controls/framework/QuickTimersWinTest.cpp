@@ -134,10 +134,12 @@ class TAnimated : public TObject {
  public:
   int64_t Steps = 0, Elapsed = 0;
   int Ticks = 0;
+  ULONGLONG First = 0, Last = 0;  // the real times of the first and the latest tick
   void Tick() {
     Steps += AnimTickCount();
     Elapsed += AnimElapsed();
-    ++Ticks;
+    Last = GetTickCount64();
+    if (!Ticks++) First = Last;
   }
 };
 
@@ -194,7 +196,10 @@ TEST_F(ClockDllTest, TwoHundredSubscribersUnderBusyBurstsLoseNoTicks) {
   RecordProperty("elapsed_ms", std::to_string(first.Elapsed));
   // Deliveries alone would be about half the intervals here.
   EXPECT_NEAR(double(first.Steps), intervals, intervals * 0.2 + 3);
-  EXPECT_GE(first.Elapsed, int64_t(kRunMs) - 200);
+  // The elapsed times add up to the real time between the first and the latest tick: none of it
+  // was lost. (The run's end is no measure: on a loaded machine the last tick may come well
+  // before it.)
+  EXPECT_GE(first.Elapsed, int64_t(first.Last - first.First) - 20);
   for (auto& s : subs) EXPECT_TRUE(AnimUnsubscribeAll(s.get()));
   EXPECT_EQ(AnimClock->SubscriberCount(), 0);
 }
