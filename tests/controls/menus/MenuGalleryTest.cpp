@@ -1,17 +1,21 @@
-// Pictures of open menus for people to look at, in out/gallery/: the memo's context menu and a
+// Pictures of open menus for people to look at, in out/gallery/: the memo's context menu, a
 // menu with a submenu, check and radio items, labelled separators, disabled items and two
-// columns, at 100 and 200 %. Each window is printed into a memory surface while the loop runs.
+// columns, a menu wider than a small screen with its scroll bar, and a menu caught while it
+// opens, at 100 and 200 %. Each window is printed into a memory surface while the loop runs.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
 #include "controls/memo/QuickMemoMenu.h"
 #include "controls/menus/QuickPopup.h"
 #include "controls/menus/QuickPopupWindow.h"
+#include "controls/framework/QuickDispMetrics.h"
+#include "controls/framework/QuickTimers.h"
 #include "host/Png.h"
 
 namespace rz {
@@ -20,6 +24,7 @@ namespace {
 std::string gName;
 int gShots = 0;
 int gStep = 0;
+std::function<void()> gBeforeShot;
 
 BOOL CALLBACK Shoot(HWND W, LPARAM) {
   wchar_t cls[64] = {};
@@ -62,6 +67,7 @@ void CALLBACK Step(HWND, UINT, UINT_PTR, DWORD) {
     m->Key(VK_DOWN);
     m->Key(VK_RIGHT);
   } else if (gStep == 2) {
+    if (gBeforeShot) gBeforeShot();
     EnumThreadWindows(GetCurrentThreadId(), Shoot, 0);
   } else {
     m->Close();
@@ -129,6 +135,21 @@ TEST(MenuGallery, MemoAndDemoMenus) {
     SetMenuWorkAreaQuery([](TPoint) { return TRect{0, 0, 420 * scaleOfArea, 330 * scaleOfArea}; });
     Show(wide, "menus_wide_" + pct, s);
     SetMenuWorkAreaQuery(nullptr);
+    // A menu opening at the third animation level, 64 ms in on a manual clock: lower items
+    // arrive later, sliding in from the left.
+    TManualAnimClock clock;
+    SetAnimClockOverride(&clock);
+    const int32_t fancy = FancyAnimations;
+    FancyAnimations = 3;
+    TQuickPopupMenu opening(nullptr);
+    for (const char16_t* c : {u"New page", u"Duplicate page", u"-", u"Rename", u"Move up", u"Move down", u"-",
+                              u"Export", u"Print", u"Delete page"})
+      Add(opening.Items(), &opening, c);
+    gBeforeShot = [&] { clock.Tick(64); };
+    Show(opening, "menus_opening_" + pct, s);
+    gBeforeShot = nullptr;
+    FancyAnimations = fancy;
+    SetAnimClockOverride(nullptr);
   }
 }
 
