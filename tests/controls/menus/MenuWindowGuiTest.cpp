@@ -62,12 +62,16 @@ uint8_t LayeredAlpha(HWND H) {
 // Steps run one per timer tick inside the menu's loop; the menu closes after the last.
 std::vector<std::function<void()>> gSteps;
 size_t gStep = 0;
+bool gInStep = false;
 void CALLBACK RunStep(HWND, UINT, UINT_PTR, DWORD) {
   TQuickMenuModel* m = ActiveQuickMenu();
-  if (!m) return;
+  // A step that pumps messages (the test gesture source does) must not run the next inside it.
+  if (!m || gInStep) return;
   if (gStep < gSteps.size()) {
     auto f = gSteps[gStep++];
+    gInStep = true;
     f();
+    gInStep = false;
   } else {
     m->Close();
   }
