@@ -43,11 +43,12 @@ void Sync(TLoop& Lp) {
     Lp.Roots.push_back(wins[k].Root);
     w->Attach(Lp.Menu, k);
     w->ShowNoActivate();
-  }
-  for (size_t k = 0; k < keep; ++k) Lp.Wins[k]->Refresh();
-  for (TQuickPopupMenuWindow* w : Lp.Wins)
+    // A new level goes above the others once; restacking every window on every input only
+    // stirs the window system.
     if (w->HandleAllocated())
       SetWindowPos(w->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  for (size_t k = 0; k < keep; ++k) Lp.Wins[k]->Refresh();
   // The top window holds the capture, unless a scroll bar took it for a drag.
   HWND cap = GetCapture();
   bool barHolds = false;
