@@ -508,5 +508,60 @@ TEST(MenuInput, DraggedItemsPictureFollowsThePointerAndTheDropChoosesIt) {
   }
 }
 
+
+// A press on the popup component that closed its menu is not passed on, so a drop-down
+// button pressed again only closes its menu; with poClickAnyOutside it goes on and opens it
+// once more.
+TEST(MenuInput, PressOnTheDropDownButtonClosesItsMenuWithoutReopening) {
+  for (bool anyOutside : {false, true}) {
+    TForm* form = new TForm(nullptr);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(60, 60, 300, 200);
+    auto* root = new TBack(form);
+    root->SetParent(form);
+    root->SetBounds(0, 0, 300, 200);
+    SetPaintRoot(root, true);
+    auto* btn = new TQuickBtn(form);
+    btn->SetParent(root);
+    btn->SetStyle(FS_Sober);
+    btn->SetBounds(20, 20, 100, 30);
+    btn->SetPopupButton(mbLeft);
+    btn->SetPopupAlign(Popup_Bottom);
+    TWatch w;
+    auto* menu = new TQuickPopupMenu(form);
+    w.Add(menu, menu->Items(), u"One");
+    w.Watch(*menu);
+    if (anyOutside) menu->SetOptions(menu->Options() | poClickAnyOutside);
+    btn->SetPopupMenu(menu);
+    form->Show();
+    Pump();
+    const TPoint b = btn->ClientToScreen(TPoint{50, 15});
+    int closes = 0;
+    std::atomic<bool> ended{false};
+    TInjector inj([&](TInjector&) {
+      TInjector::RealClick(b.X, b.Y);
+      if (TInjector::Wait(w.Shown.H) && TInjector::Wait(w.Closed.H, 0) == false) {
+        TInjector::Click(b.X, b.Y);  // the button again, while its menu is open
+        if (TInjector::Wait(w.Closed.H)) ++closes;
+        // Passed on, the press opens the menu again: close that one too.
+        if (anyOutside && TInjector::Wait(w.Shown.H)) TInjector::Key(VK_ESCAPE);
+      }
+      ended = true;
+    });
+    const int64_t until = NowMs() + 20000;
+    while (!(ended && !menu->Model().Running()) && NowMs() < until) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      Pump();
+    }
+    inj.Join();
+    Pump();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(w.Opened, anyOutside ? 2 : 1) << "any outside " << anyOutside;
+    EXPECT_TRUE(w.Clicks.empty());
+    Free(form);
+    Pump();
+  }
+}
+
 }  // namespace
 }  // namespace rz
