@@ -247,6 +247,15 @@ int32_t ScrollToColumn(const TMenuWindowLayout& L, int32_t ScrollX, int32_t Colu
   return std::clamp(ScrollX, 0, L.ScrollMax);
 }
 
+TRect MenuAvailableArea(const TRect& Work, int32_t Border, int32_t BarHeight) {
+  TRect r{Work.Left + 1, Work.Top + 1, Work.Right - 1,
+          Work.Bottom - 12 - 2 * std::max(Border, 0) - std::max(BarHeight, 0)};
+  // A work area smaller than the margins still leaves a place to clamp into.
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
+  return r;
+}
+
 TRect PlaceTopWindow(int32_t X, int32_t Y, int32_t W, int32_t Ht, int Alignment, int H,
                      const TRect& Avail) {
   if (Alignment == 3) X -= W;

@@ -143,6 +143,11 @@ TMenuWindowLayout LayoutMenuWindow(const TMenuItem* Root, const TQuickMenuProp& 
 int32_t ScrollToColumn(const TMenuWindowLayout& L, int32_t ScrollX, int32_t Column,
                        int32_t Border);
 
+// The screen area a menu may use: the work area less 1 pixel at the left, top and right and
+// 12 at the bottom, less twice the window border (the frame must fit too), and under a menu
+// bar less the bar's height (the menu hangs below it).
+TRect MenuAvailableArea(const TRect& Work, int32_t Border, int32_t BarHeight);
+
 // Top window bounds: Alignment 3 puts the right edge at X, 4 the bottom edge at Y; H 1 moves
 // left by W − 1, H 2 by W / 2; then clamped into Avail.
 TRect PlaceTopWindow(int32_t X, int32_t Y, int32_t W, int32_t Ht, int Alignment, int H,

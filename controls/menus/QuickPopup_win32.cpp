@@ -11,6 +11,7 @@
 #include "controls/framework/CommonQuickControls.h"
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
+#include "controls/menus/NewMenu.h"
 #include "controls/menus/QuickPopup.h"
 #include "controls/menus/QuickPopupWindow.h"
 
@@ -255,8 +256,8 @@ void RunLoop(TQuickPopupMenu& Menu) {
   if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }
 
-// The monitor's work area under the point, less 1 pixel left, top and right and 12 at the
-// bottom; the fonts' metrics and measures; the blending of the desktop; the buttons held now.
+// The monitor's work area under the point, less the margins, the border and a menu bar
+// above; the fonts' metrics and measures; the blending of the desktop; the buttons held now.
 void Prepare(TQuickPopupMenu& Menu, int X, int Y) {
   TQuickMenuModel& model = Menu.Model();
   MONITORINFO mi{};
@@ -265,13 +266,14 @@ void Prepare(TQuickPopupMenu& Menu, int X, int Y) {
   if (gWorkArea) work = gWorkArea(TPoint{X, Y});
   else if (GetMonitorInfoW(MonitorFromPoint(POINT{X, Y}, MONITOR_DEFAULTTONEAREST), &mi))
     work = {mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
-  model.Avail = {work.Left + 1, work.Top + 1, work.Right - 1, work.Bottom - 12};
   // Item heights come from the fonts; the padding stays as the look set it.
   TQuickMenuMetrics& mt = model.Shared.M;
   const TQuickMenuMetrics was = mt;
   mt = MenuMetricsWithFonts(was.Scale);
   mt.PadLeft = was.PadLeft, mt.PadTop = was.PadTop, mt.PadRight = was.PadRight, mt.PadBottom = was.PadBottom;
   const TQuickMenuMetrics fixed = mt;
+  const auto* bar = dynamic_cast<const TNewMenu*>(Menu.PopupComponent());
+  model.Avail = MenuAvailableArea(work, fixed.Border, bar ? bar->Height() : 0);
   TMenuFonts* fonts = &MenuFontsFor(fixed);
   model.SetMeasure(
       [fonts, fixed](const TMenuItem* It, TMenuItemKind Kind) { return MeasureMenuItem(*fonts, fixed, It, Kind); });

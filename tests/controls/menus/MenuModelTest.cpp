@@ -130,6 +130,23 @@ TEST(MenuLayout, TwentyItemsNearBottomOfSmallScreenTakeTwoColumns) {
   EXPECT_LE(r.Bottom, p.Avail.Bottom);
 }
 
+TEST(MenuLayout, AvailableAreaLeavesTheMarginsTheBorderAndAMenuBar) {
+  struct Case {
+    TRect Work;
+    int32_t Border, Bar;
+    TRect Want;
+  } cases[] = {
+      {{0, 0, 1280, 1024}, 2, 0, {1, 1, 1279, 1024 - 12 - 4}},
+      {{0, 0, 1280, 1024}, 3, 22, {1, 1, 1279, 1024 - 12 - 6 - 22}},
+      {{-1920, 40, 0, 1080}, 2, 0, {-1919, 41, -1, 1080 - 12 - 4}},  // a monitor left of the main one
+      {{0, 0, 1, 10}, 2, 30, {1, 1, 1, 1}},                            // smaller than the margins
+  };
+  for (const Case& c : cases) {
+    const TRect r = MenuAvailableArea(c.Work, c.Border, c.Bar);
+    EXPECT_EQ(r, c.Want) << c.Work.Left << "," << c.Work.Top << " border " << c.Border << " bar " << c.Bar;
+  }
+}
+
 TEST(MenuLayout, ItemTallerThanTheScreenOpensNoEmptyColumns) {
   Tree t;
   t.Add(nullptr, u"A");

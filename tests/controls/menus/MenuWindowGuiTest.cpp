@@ -15,6 +15,7 @@
 #include "controls/framework/QuickDispMetrics.h"
 #include "controls/framework/QuickTimers.h"
 #include "controls/framework/TestGestures.h"
+#include "controls/menus/NewMenu.h"
 #include "controls/menus/QuickPopupWindow.h"
 #include "platform/Strings.h"
 
@@ -220,6 +221,26 @@ TEST_F(MenuWindowFixture, TwentyItemsNearTheBottomOfASmallScreenTakeTwoColumns) 
         EXPECT_GT(v.L.Items[19].R.Left, v.L.Items[0].R.Right);
         EXPECT_LE(r.Left + v.L.Items[19].R.Right, r.Right);
       }});
+}
+
+TEST_F(MenuWindowFixture, AvailableAreaLeavesTheBorderAndAMenuBarsHeight) {
+  gWork = {0, 0, 480, 360};
+  TNewMenu bar(nullptr);
+  bar.SetBounds(0, 0, 200, 26);
+  for (bool underBar : {false, true}) {
+    TQuickPopupMenu m(nullptr);
+    for (int i = 0; i < 40; ++i) Add(m.Items(), &m, u"Item " + Utf8ToUtf16(std::to_string(i)));
+    if (underBar) m.SetPopupComponent(&bar);
+    Show(m, 40, 340, {[&] {
+          TQuickPopupMenuWindow* w = Win(0);
+          ASSERT_NE(w, nullptr);
+          const int32_t border = w->View().Prop.M.Border;
+          const TRect want{1, 1, 479, 360 - 12 - 2 * border - (underBar ? 26 : 0)};
+          EXPECT_EQ(ActiveQuickMenu()->Avail, want) << "under the bar " << underBar;
+          // Forty items fill the columns to the bottom: the window is pushed up to end there.
+          EXPECT_EQ(WindowRect(w->Handle()).Bottom, want.Bottom) << "under the bar " << underBar;
+        }});
+  }
 }
 
 TEST_F(MenuWindowFixture, WiderThanTheScreenShowsTheBarAndScrollsByColumn) {
