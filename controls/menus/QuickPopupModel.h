@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Graphics.h"
 #include "classlib/Menus.h"
 #include "platform/Geometry.h"
 
@@ -23,6 +24,14 @@ constexpr TQuickMenuItemFlags qmfNormalCaption = 1u << 0, qmfStartEllipsis = 1u 
                               qmfNoAnim = 1u << 4, qmfHideIfChild = 1u << 5, qmfDraggable = 1u << 6,
                               qmfNoClick = 1u << 7, qmfNoClose = 1u << 8;
 
+// The state an item that draws itself is given (bits in this order, the first bit 0).
+using TOwnerDrawState = uint16_t;
+constexpr TOwnerDrawState odSelected = 1u << 0, odGrayed = 1u << 1, odDisabled = 1u << 2,
+                          odChecked = 1u << 3, odFocused = 1u << 4, odDefault = 1u << 5;
+using TMenuDrawItemEvent = TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, bool Selected)>;
+using TAdvancedMenuDrawItemEvent =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, const TRect& ARect, TOwnerDrawState State)>;
+
 class TQuickMenuItem : public TMenuItem {
   RZ_DECLARE_CLASS(TQuickMenuItem)
  public:
@@ -33,6 +42,11 @@ class TQuickMenuItem : public TMenuItem {
   bool HasHandle() const { return false; }
   // A checked radio item ignores clicks.
   void Click() override;
+  // With either set, the item paints its own rectangle (in window coordinates, scrolled) on
+  // the window's canvas instead of the toolkit; the advanced one wins when both are set.
+  TAdvancedMenuDrawItemEvent OnAdvancedDrawItem;
+  TMenuDrawItemEvent OnDrawItem;
+  bool DrawsItself() const { return static_cast<bool>(OnAdvancedDrawItem) || static_cast<bool>(OnDrawItem); }
 
  private:
   TQuickMenuItemFlags FFlags = 0;

@@ -232,6 +232,16 @@ void PaintItem(TDIB& S, const TMenuWindowModel& W, TMenuFonts& F, const TMenuPai
 
 }  // namespace
 
+TOwnerDrawState MenuItemDrawState(const TMenuWindowModel& W, int32_t Item) {
+  const TMenuItem* it = W.Item(Item);
+  TOwnerDrawState s = 0;
+  if (Item == W.Selected) s |= odSelected;
+  if (!it->Enabled()) s |= odDisabled | odGrayed;
+  if (it->Checked()) s |= odChecked;
+  if (it->Default()) s |= odDefault;
+  return s;
+}
+
 void PaintMenuWindow(TDIB& S, const TMenuWindowModel& W, TMenuFonts& F, const TMenuPaintOptions& P) {
   const TQuickMenuMetrics& m = W.Prop.M;
   const TQuickMenuColors& c = W.Prop.C;
@@ -255,6 +265,12 @@ void PaintMenuWindow(TDIB& S, const TMenuWindowModel& W, TMenuFonts& F, const TM
     const TMenuItemInfo& info = W.L.Items[i];
     if (!info.Visible) continue;
     if (info.R.Right - W.ScrollX <= b || info.R.Left - W.ScrollX >= w - b) continue;
+    const auto* own = dynamic_cast<const TQuickMenuItem*>(W.Item(static_cast<int32_t>(i)));
+    if (own && own->DrawsItself() && P.DrawItem) {
+      const TRect r{info.R.Left - W.ScrollX, info.R.Top, info.R.Right - W.ScrollX, info.R.Bottom};
+      P.DrawItem(S, *own, r, MenuItemDrawState(W, static_cast<int32_t>(i)));
+      continue;
+    }
     PaintItem(S, W, F, P, static_cast<int32_t>(i));
   }
   S.SetClipRect(saved, 1);

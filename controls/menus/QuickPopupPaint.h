@@ -58,7 +58,13 @@ int32_t MenuFadeAlpha(int32_t C, int32_t IntervalMs, int32_t Alpha0);
 struct TMenuPaintOptions {
   int FancyAnimations = 3;
   bool HighVisibility = false;
+  // Paints an item that draws itself (R: its rectangle on the surface); the window layer
+  // hands it the canvas. Without it such an item is painted as any other.
+  std::function<void(TDIB& S, const TQuickMenuItem& Item, const TRect& R, TOwnerDrawState State)> DrawItem;
 };
+
+// The state an item that draws itself is painted with.
+TOwnerDrawState MenuItemDrawState(const TMenuWindowModel& W, int32_t Item);
 
 // Paints the window W into S (S's origin at the window's top-left; S is the window's size).
 void PaintMenuWindow(TDIB& S, const TMenuWindowModel& W, TMenuFonts& F, const TMenuPaintOptions& P);

@@ -188,6 +188,24 @@ void TQuickPopupMenuWindow::Paint() {
   TMenuPaintOptions o;
   o.FancyAnimations = FancyAnimations;
   o.HighVisibility = HighVisibilityOn;
+  o.DrawItem = [](TDIB& S, const TQuickMenuItem& Item, const TRect& R, TOwnerDrawState State) {
+    HDC dc = static_cast<HDC>(S.CanvasDC());
+    if (!dc) return;
+    const int saved = SaveDC(dc);
+    SetWindowOrgEx(dc, -S.OffsetX(), -S.OffsetY(), nullptr);
+    // The handler paints its own rectangle only.
+    IntersectClipRect(dc, R.Left, R.Top, R.Right, R.Bottom);
+    TCanvas c;
+    c.SetHandle(dc);
+    TObject* sender = const_cast<TQuickMenuItem*>(&Item);
+    if (Item.OnAdvancedDrawItem) Item.OnAdvancedDrawItem(sender, &c, R, State);
+    else Item.OnDrawItem(sender, &c, R, (State & odSelected) != 0);
+    c.SetHandle(nullptr);
+    RestoreDC(dc, saved);
+    GdiFlush();
+    // GDI leaves the alpha bytes at 0; the item is opaque as the rest of the window.
+    S.SetOpaque(R);
+  };
   PaintMenuWindow(*s, FView, MenuFontsFor(FView.Prop.M), o);
 }
 

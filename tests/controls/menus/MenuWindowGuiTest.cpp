@@ -620,5 +620,90 @@ TEST_F(MenuWindowFixture, GlyphColumnPixelsOfDisabledRadioAndChecked) {
       }});
 }
 
+// Items that draw themselves: the colour tells the state the handler was given.
+struct TOwnDraw : TObject {
+  std::vector<std::pair<TObject*, TOwnerDrawState>> Calls;
+  std::vector<std::pair<TObject*, bool>> PlainCalls;
+  static constexpr TColor Rest = 0x00FF0000, Sel = 0x000000FF, Off = 0x0000FF00;
+  void Advanced(TObject* Sender, TCanvas* C, const TRect& R, TOwnerDrawState State) {
+    Calls.push_back({Sender, State});
+    C->Brush().Color = (State & odSelected) ? Sel : (State & odDisabled) ? Off : Rest;
+    // Wider than the item: the canvas keeps the handler inside its rectangle.
+    C->FillRect(TRect{R.Left - 20, R.Top - 20, R.Right + 20, R.Bottom + 20});
+  }
+  void Plain(TObject* Sender, TCanvas* C, const TRect& R, bool Selected) {
+    PlainCalls.push_back({Sender, Selected});
+    C->Brush().Color = Selected ? Sel : Rest;
+    C->FillRect(R);
+  }
+  TOwnerDrawState Last(TObject* Item) const {
+    for (size_t k = Calls.size(); k-- > 0;)
+      if (Calls[k].first == Item) return Calls[k].second;
+    return 0xFFFF;
+  }
+};
+
+TEST_F(MenuWindowFixture, ItemsWithTheirOwnDrawEventPaintThemselvesWithTheirState) {
+  TOwnDraw d;
+  TQuickPopupMenu m(nullptr);
+  TQuickMenuItem* own = Add(m.Items(), &m, u"Own");
+  own->OnAdvancedDrawItem = {&d, &TOwnDraw::Advanced};
+  own->SetDefault(true);
+  Add(m.Items(), &m, u"Plain neighbour");
+  TQuickMenuItem* off = Add(m.Items(), &m, u"Off");
+  off->OnAdvancedDrawItem = {&d, &TOwnDraw::Advanced};
+  off->SetEnabled(false);
+  TQuickMenuItem* old = Add(m.Items(), &m, u"Old style");
+  old->OnDrawItem = {&d, &TOwnDraw::Plain};
+  auto px = [](TColor C) { return ColorToPixel(C) & 0xFFFFFF; };
+  auto centre = [](const TMenuWindowModel& V, int32_t I, int& X, int& Y) {
+    const TRect r = V.L.Items[static_cast<size_t>(I)].R;
+    X = (r.Left + r.Right) / 2 - V.ScrollX;
+    Y = (r.Top + r.Bottom) / 2;
+  };
+  Show(m, 100, 100,
+      {[&] {
+         TQuickPopupMenuWindow* w = Win(0);
+         const TMenuWindowModel& v = w->View();
+         const TPrinted shot = Print(w->Handle());
+         int x, y;
+         centre(v, 0, x, y);
+         EXPECT_EQ(d.Last(own), odSelected | odDefault) << "the default item is selected at opening";
+         EXPECT_EQ(shot.At(x, y), px(TOwnDraw::Sel));
+         centre(v, 2, x, y);
+         EXPECT_EQ(d.Last(off), odDisabled | odGrayed);
+         EXPECT_EQ(shot.At(x, y), px(TOwnDraw::Off));
+         centre(v, 3, x, y);
+         ASSERT_FALSE(d.PlainCalls.empty());
+         EXPECT_FALSE(d.PlainCalls.back().second);
+         EXPECT_EQ(shot.At(x, y), px(TOwnDraw::Rest));
+         // The neighbour is the toolkit's: the handlers' wider fills stopped at their items.
+         const TRect n = v.L.Items[1].R;
+         int leaked = 0;
+         for (int yy = n.Top; yy < n.Bottom; ++yy)
+           for (int xx = n.Left; xx < n.Right; ++xx) {
+             const uint32_t p = shot.At(xx, yy);
+             leaked += p == px(TOwnDraw::Sel) || p == px(TOwnDraw::Rest) || p == px(TOwnDraw::Off);
+           }
+         EXPECT_EQ(leaked, 0);
+         centre(v, 1, x, y);
+         EXPECT_EQ(shot.At(n.Right - 3, y), px(static_cast<TColor>(v.Prop.C.Background)));
+         MoveTo(0, 3);
+       },
+       [&] {
+         TQuickPopupMenuWindow* w = Win(0);
+         const TPrinted shot = Print(w->Handle());
+         int x, y;
+         centre(w->View(), 0, x, y);
+         EXPECT_EQ(d.Last(own), odDefault);
+         EXPECT_EQ(shot.At(x, y), px(TOwnDraw::Rest));
+         centre(w->View(), 3, x, y);
+         EXPECT_EQ(shot.At(x, y), px(TOwnDraw::Sel));
+         ASSERT_FALSE(d.PlainCalls.empty());
+         EXPECT_TRUE(d.PlainCalls.back().second) << "OnDrawItem is told it is selected";
+         EXPECT_EQ(d.PlainCalls.back().first, old);
+       }});
+}
+
 }  // namespace
 }  // namespace rz
