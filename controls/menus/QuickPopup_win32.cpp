@@ -5,6 +5,7 @@
 // closes the menu and is posted again with its exit code, so the host's own loop still ends.
 #include <windows.h>
 
+#include <climits>
 #include <string>
 
 #include "classlib/Create.h"
@@ -148,6 +149,7 @@ void RunLoop(TQuickPopupMenu& Menu) {
   HideCaret(nullptr);
   UINT_PTR timer = SetTimer(nullptr, 0, 50, nullptr);
   MSG msg;
+  POINT lastPt{INT_MIN, INT_MIN};
   bool quit = false;
   WPARAM quitCode = 0;
   while (m.Running()) {
@@ -185,7 +187,18 @@ void RunLoop(TQuickPopupMenu& Menu) {
       case WM_SYSKEYUP:
         if (msg.wParam == VK_MENU) m.Close();
         break;
-      case WM_MOUSEMOVE: o = m.MouseMove(ScreenPoint(msg), (msg.wParam & MK_LBUTTON) != 0); break;
+      case WM_MOUSEMOVE: {
+        const TPoint p = ScreenPoint(msg);
+        const bool still = p.X == msg.pt.x && p.Y == msg.pt.y && msg.pt.x == lastPt.x && msg.pt.y == lastPt.y;
+        lastPt = msg.pt;
+        // The platform also sends a move when a window appears or moves under a still pointer
+        // (the drag's picture does). Input is taken after posted messages, so that move can come
+        // after later ones and would pull the picture back: during a drag it counts only if
+        // the pointer moved since the last move.
+        if (still && m.Dragging()) break;
+        o = m.MouseMove(p, (msg.wParam & MK_LBUTTON) != 0);
+        break;
+      }
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
       case WM_MBUTTONDOWN:
