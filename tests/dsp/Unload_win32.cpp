@@ -6,23 +6,12 @@
 
 #include <algorithm>
 
+#include "ProcessProbes_win32.h"
 #include "platform/QVLibrary.h"
 
 namespace {
 
-size_t HeapInUse() {
-  HANDLE heaps[64];
-  const DWORD n = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
-  size_t used = 0;
-  for (DWORD i = 0; i < n; ++i) {
-    PROCESS_HEAP_ENTRY e{};
-    HeapLock(heaps[i]);
-    while (HeapWalk(heaps[i], &e))
-      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += e.cbData;
-    HeapUnlock(heaps[i]);
-  }
-  return used;
-}
+using rz::test::HeapInUse;
 
 TEST(DspLibraryUnload, HeapsStayFlatOverLoadCycles) {
   auto cycle = [] {

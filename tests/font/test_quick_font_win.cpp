@@ -9,9 +9,13 @@
 
 #include "graphics/QuickFont.h"
 #include "platform/Strings.h"
+#include "ProcessProbes_win32.h"
 
 namespace rz {
 namespace {
+
+using test::HeapInUse;
+using test::NextHandle;
 
 // The build folder as Wine sees it.
 std::u16string WinPath(std::string p) {
@@ -50,29 +54,6 @@ TEST(QuickFontsOnWindows, TheLibraryIsBoundAndPresetsDraw) {
   g.DrawText(t, u"\uF464", gr, 26, 0xFFFFFFFF, 272);
   EXPECT_GT(Painted(t), 20);
   FinalizeQuickFonts();
-}
-
-// Bytes in use on the process's heaps (the C runtime keeps its own).
-size_t HeapInUse() {
-  HANDLE heaps[64];
-  const DWORD n = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
-  size_t used = 0;
-  for (DWORD i = 0; i < n; ++i) {
-    PROCESS_HEAP_ENTRY e{};
-    HeapLock(heaps[i]);
-    while (HeapWalk(heaps[i], &e))
-      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += e.cbData;
-    HeapUnlock(heaps[i]);
-  }
-  return used;
-}
-
-// The lowest free kernel handle value: handles are handed out lowest first, so leaked ones push
-// it up (Wine keeps no handle count).
-uintptr_t NextHandle() {
-  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  CloseHandle(h);
-  return reinterpret_cast<uintptr_t>(h);
 }
 
 // Each cycle starts the font unit (loading the library), caches some 1,300 glyphs and ends the

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ProcessProbes_win32.h"
 #include "plugin/ZP_Def.h"
 
 namespace rz {
 namespace {
+
+using test::HeapInUse;
+using test::NextHandle;
 
 std::wstring DllPath() {
   std::string p = RZ_PLUGIN_DLL;
@@ -183,29 +187,6 @@ TEST_F(DllTest, StateThroughBothSystemStreams) {
   again->Release();
   a->Table->DestroyPlugin(a);
   b->Table->DestroyPlugin(b);
-}
-
-// Bytes in use on the process's heaps (the C runtime keeps its own).
-size_t HeapInUse() {
-  HANDLE heaps[64];
-  const DWORD n = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
-  size_t used = 0;
-  for (DWORD i = 0; i < n; ++i) {
-    PROCESS_HEAP_ENTRY e{};
-    HeapLock(heaps[i]);
-    while (HeapWalk(heaps[i], &e))
-      if (e.wFlags & PROCESS_HEAP_ENTRY_BUSY) used += e.cbData;
-    HeapUnlock(heaps[i]);
-  }
-  return used;
-}
-
-// The lowest free kernel handle value: handles are handed out lowest first, so leaked ones push
-// it up (Wine keeps no handle count).
-uintptr_t NextHandle() {
-  HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  CloseHandle(h);
-  return reinterpret_cast<uintptr_t>(h);
 }
 
 // A host that loads and unloads the library gets back what its statics made: the class
