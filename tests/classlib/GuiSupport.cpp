@@ -16,6 +16,28 @@ void Pump() {
   }
 }
 
+void PumpInput() {
+  Pump();
+  Pump();
+}
+
+void PointerTo(int X, int Y) {
+  SetCursorPos(X, Y);
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = MOUSEEVENTF_MOVE;
+  SendInput(1, &i, sizeof i);
+  PumpInput();
+}
+
+void LeftButton(bool Down) {
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dwFlags = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+  SendInput(1, &i, sizeof i);
+  PumpInput();
+}
+
 HWND MakeHostWindow(int W, int H) {
   static bool reg = false;
   if (!reg) {

@@ -12,6 +12,11 @@
 namespace rzt {
 
 void Pump();
+// Real pointer input through the window server: two rounds of pumping take what it delivered.
+void PumpInput();
+// Puts the real pointer at (X, Y) with a move of 0, so the window under it hears of it.
+void PointerTo(int X, int Y);
+void LeftButton(bool Down);
 // A plain window of another class, as a host's plug-in window would be.
 HWND MakeHostWindow(int W = 400, int H = 300);
 // Sets or clears keys in this thread's keyboard state (what GetKeyState reports).

@@ -26,28 +26,9 @@ namespace {
 // its end, and the library's absence is no reason for a message box here.
 const bool kQuietFontLibrary = (SetFontLibraryMissingHandler([] {}), true);
 
-void PumpInput() {
-  // Input reaches the queue through the window server; two rounds take what it has delivered.
-  Pump();
-  Pump();
-}
-
-void MoveTo(int X, int Y) {
-  SetCursorPos(X, Y);
-  INPUT i{};
-  i.type = INPUT_MOUSE;
-  i.mi.dwFlags = MOUSEEVENTF_MOVE;  // a move of 0: the window under the pointer hears of it
-  SendInput(1, &i, sizeof i);
-  PumpInput();
-}
-
-void Button(bool Down) {
-  INPUT i{};
-  i.type = INPUT_MOUSE;
-  i.mi.dwFlags = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-  SendInput(1, &i, sizeof i);
-  PumpInput();
-}
+using rzt::PumpInput;
+void MoveTo(int X, int Y) { rzt::PointerTo(X, Y); }
+void Button(bool Down) { rzt::LeftButton(Down); }
 
 // Presses at a point of the form's client area, moves through the steps and releases.
 void DragClient(TVectorForm* F, POINT From, std::initializer_list<POINT> Steps) {

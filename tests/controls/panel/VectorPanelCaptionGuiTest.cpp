@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "classlib/GuiSupport.h"
 #include "classlib/Forms.h"
 #include "classlib/Messages.h"
 #include "classlib/Streaming.h"
@@ -479,26 +480,9 @@ TEST(VectorPanelCaptionGui, DroppedFilesArrive) {
 namespace rz {
 namespace {
 
-// Real pointer input through the window server.
-void PumpInput() {
-  Pump();
-  Pump();
-}
-void PointerTo(int X, int Y) {
-  SetCursorPos(X, Y);
-  INPUT i{};
-  i.type = INPUT_MOUSE;
-  i.mi.dwFlags = MOUSEEVENTF_MOVE;  // a move of 0: the window under the pointer hears of it
-  SendInput(1, &i, sizeof i);
-  PumpInput();
-}
-void LeftButton(bool Down) {
-  INPUT i{};
-  i.type = INPUT_MOUSE;
-  i.mi.dwFlags = Down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-  SendInput(1, &i, sizeof i);
-  PumpInput();
-}
+using rzt::LeftButton;
+using rzt::PointerTo;
+using rzt::PumpInput;
 TRect WindowRectOf(HWND W) {
   RECT r;
   GetWindowRect(W, &r);
